@@ -1,0 +1,77 @@
+#include "Settings.h"
+
+#include "ProgramDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QVariant>
+
+namespace plimsek {
+
+namespace {
+
+constexpr auto Organisation = "Velmar";
+constexpr auto Section = "Plimsek";
+constexpr auto ReadName = "Filename";
+constexpr auto WriteName = "FileName";
+
+// The registry ignores the case of value names; an INI file does not, so the
+// read and the write must find each other's value whatever its spelling.
+QStringList KeysNamed(const QSettings& settings, const QString& name) {
+    QStringList found;
+    for (const QString& key : settings.childKeys())
+        if (key.compare(name, Qt::CaseInsensitive) == 0) found.append(key);
+    return found;
+}
+
+// Several spellings can only come from a hand-edited file; the one this
+// program writes wins, otherwise the first in the store's order.
+QString PreferredKey(const QStringList& keys) {
+    return keys.contains(QLatin1String(WriteName)) ? QString::fromLatin1(WriteName) : keys.first();
+}
+
+bool HoldsNoData(const QVariant& value) {
+    if (!value.isValid()) return true;
+    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().isEmpty();
+    return false;
+}
+
+} // namespace
+
+QString ReadDrawingFileName() {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
+    const QStringList keys = KeysNamed(settings, ReadName);
+    if (keys.isEmpty()) return ProgramDir + QLatin1String("1.dxf");
+
+    const QVariant value = settings.value(PreferredKey(keys));
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        const qsizetype nul = text.indexOf(QChar(0));
+        return nul < 0 ? text : text.left(nul);
+    }
+    if (HoldsNoData(value)) return QString();
+    throw SettingsError(std::string("Invalid data type for '") + ReadName + "'");
+}
+
+void WriteDrawingFileName(const QString& fileName) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
+    // A half-written file must never replace the old one.
+    settings.setAtomicSyncRequired(true);
+
+#ifndef Q_OS_WIN
+    // The registry makes its own keys; a settings file needs its folder, and
+    // telling that failure apart from a failed save gives the user the cause.
+    if (!QDir().mkpath(QFileInfo(settings.fileName()).absolutePath()))
+        throw SettingsError(std::string("Failed to create key ") + Section);
+#endif
+
+    for (const QString& key : KeysNamed(settings, WriteName))
+        if (key != QLatin1String(WriteName)) settings.remove(key);
+    settings.setValue(WriteName, fileName);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw SettingsError(std::string("Failed to set data for '") + WriteName + "'");
+}
+
+} // namespace plimsek
