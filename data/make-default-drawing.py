@@ -48,12 +48,17 @@ def bezier(p0, p1, p2, n):
 
 
 # --- Sea: long rolling lines, fainter (shorter amplitude) towards the horizon.
-for row, (y, amp, phase) in enumerate([(-50, 2.0, 0.0), (-62, 3.0, 1.3),
-                                       (-76, 4.0, 2.1), (-92, 5.0, 0.6)]):
-    n = 72
-    add("SEA", [(-100 + 200 * i / (n - 1),
-                 y + amp * math.sin(2 * math.pi * (i / (n - 1)) * (5 + row) + phase))
-                for i in range(n)])
+def sea_line(row, y, amp, phase, x0, x1, n):
+    def at(x):
+        return y + amp * math.sin(2 * math.pi * (x + 100) / 200 * (5 + row) + phase)
+    return [(x0 + (x1 - x0) * i / (n - 1), at(x0 + (x1 - x0) * i / (n - 1))) for i in range(n)]
+
+
+# The line at the waterline stops where the hull and the rock stand in it.
+add("SEA", sea_line(0, -50, 2.0, 0.0, -100, -63, 14))
+add("SEA", sea_line(0, -50, 2.0, 0.0, 36, 64, 11))
+for row, (y, amp, phase) in enumerate([(-62, 3.0, 1.3), (-76, 4.0, 2.1), (-92, 5.0, 0.6)], 1):
+    add("SEA", sea_line(row, y, amp, phase, -100, 100, 72))
 
 # --- Hull: sheer line, bow, keel and stern as one long closed outline.
 hull = []
@@ -65,6 +70,8 @@ add("HULL", hull)
 # Waterline and a rail above the deck.
 add("HULL", bezier((-64, -44), (-10, -48), (34, -44), 50))
 add("HULL", bezier((-66, -24), (-10, -30), (44, -18), 20))
+add("HULL", [(-66, -24), (-68, -28)])
+add("HULL", [(44, -18), (46, -22)])
 # Load-line mark amidships: the ring, its bar, and the line marks beside it.
 add("HULL", circle(-12, -38, 5, 56))
 add("HULL", [(-19, -38), (-5, -38)])
@@ -94,17 +101,17 @@ for mx, top in masts:
         sail += bezier((mx + w1, y1), (mx + w1 + 4, (y0 + y1) / 2), (mx + w0, y0), 10)[1:]
         sail += bezier((mx + w0, y0), (mx, y0 - 2.5), (mx - w0, y0), 8)[1:]
         add("SAILS", sail)
-# Jib sails from the foremast to the bowsprit.
+# Jib and staysail between the foremast and the bowsprit.
 add("RIG", [(44, -20), (64, -12)])
-add("SAILS", bezier((24, 34), (40, 8), (56, -14), 14) + [(24, 34 - 40)][:0]
-         + bezier((56, -14), (40, -16), (25, -18), 8)[1:] + bezier((25, -18), (27, 8), (24, 34), 8)[1:])
-add("SAILS", bezier((24, 20), (36, 4), (46, -10), 11) + bezier((46, -10), (36, -14), (25, -16), 7)[1:]
-         + [(24, 20)])
+add("SAILS", bezier((30, 33), (48, 10), (61, -10), 12) + bezier((61, -10), (50, -8), (40, -4), 6)[1:]
+         + bezier((40, -4), (38, 16), (30, 33), 8)[1:])
+add("SAILS", bezier((26, 22), (38, 2), (48, -17), 10) + bezier((48, -17), (38, -16), (29, -13), 6)[1:]
+         + bezier((29, -13), (30, 6), (26, 22), 8)[1:])
 # Stays between the mastheads and down to bow and stern.
 add("RIG", [(-42, 38), (-8, 54), (24, 40), (64, -12)])
 add("RIG", [(-42, 38), (-66, -24)])
 # Pennant at the main truck.
-add("RIG", [(-8, 57), (2, 59), (-1, 60.5), (6, 63), (-8, 62)])
+add("RIG", [(-8, 57), (6, 58), (2, 60), (6, 62), (-8, 62)])
 
 # --- Lighthouse on a rock, with its beam.
 add("LIGHT", bezier((62, -50), (66, -38), (74, -36), 12) + bezier((74, -36), (88, -34), (96, -44), 12)[1:]
