@@ -10,6 +10,8 @@ struct Point3 {
     float z = 0;
 };
 
-inline bool IsSeparator(const Point3& p) { return p.x == 0 && p.y == 0 && p.z == 0; }
+inline bool IsSeparator(const Point3& p) {
+    return p.x == 0 && p.y == 0 && p.z == 0;
+}
 
 } // namespace plimsek

@@ -1,0 +1,108 @@
+#include "LoadDrawing.h"
+
+#include "DrawOrder.h"
+#include "DrawingFile.h"
+#include "LoadSummary.h"
+#include "Tables.h"
+#include "TextReader.h"
+
+#include <algorithm>
+
+namespace plimsek {
+
+LoadSummary LastLoadSummary;
+
+namespace {
+
+// Room for vertices and separators: SourcePoints[5000] is never filled, so
+// that DrawPoints, which copies at most PointCount entries, always keeps its
+// last entry for the terminator.
+constexpr std::int32_t PointCapacity = SourcePointsSize - 1;
+constexpr std::int32_t PolylineCapacity = PolylineEndsSize - 1;
+
+// A load fills these first and copies them into the program's tables only when
+// it has succeeded, so a failed load changes nothing the display uses. They are
+// static so that a load allocates nothing.
+Point3 StagedPoints[PointCapacity];
+std::int32_t StagedCount = 0;
+std::int32_t StagedEnds[PolylineEndsSize];
+LoadSummary Staged;
+
+void AddPoint(float x, float y, float z) {
+    StagedPoints[StagedCount] = Point3{x / 20, y / 20, z / 20};
+    ++StagedCount;
+}
+
+// A drawing larger than the tables keeps what fits, the same way every time:
+// - vertices stop being added one entry before SourcePoints is full, so the
+//   polyline that reaches the limit is cut short but still gets its separator
+//   and is drawn; the vertices of later polylines are dropped and those
+//   polylines are not recorded;
+// - polylines after the 500th keep their points (they count in PointCount, as
+//   polylines after the 100th always do) but have no PolylineEnds entry.
+// Only polylines 1 to 100 are ever drawn, so neither limit hides a drawn line
+// unless SourcePoints itself overflows.
+void AddVertex(float x, float y) {
+    if (StagedCount < PointCapacity - 1)
+        AddPoint(x, y, 0);
+    else
+        ++Staged.verticesDropped;
+}
+
+void EndPolyline(std::int32_t i) {
+    ++Staged.polylinesRead;
+    if (StagedCount >= PointCapacity) return;
+    AddPoint(0, 0, 0);
+    if (i <= PolylineCapacity && Staged.polylinesKept == i - 1) {
+        StagedEnds[i] = StagedCount;
+        Staged.polylinesKept = i;
+    }
+}
+
+// Replaces the drawing: both tables as after a first load of this file.
+void CommitStaged() {
+    std::copy_n(StagedPoints, StagedCount, SourcePoints);
+    std::fill(SourcePoints + StagedCount, SourcePoints + SourcePointsSize, Point3{});
+    PointCount = StagedCount;
+    PolylineEnds[0] = 0;
+    std::copy_n(StagedEnds + 1, Staged.polylinesKept, PolylineEnds + 1);
+    std::fill(PolylineEnds + 1 + Staged.polylinesKept, PolylineEnds + PolylineEndsSize, 0);
+    std::fill(DrawPoints, DrawPoints + DrawPointsSize, Point3{});
+    LastLoadSummary = Staged;
+}
+
+} // namespace
+
+void LoadDrawing(const std::filesystem::path& fileName) {
+    DrawingFile file(fileName); // 1. open; a failure here changes nothing
+    TextReader reader(file);
+    Line value;
+
+    reader.skipToLine("VERTEX"); // 2.
+    StagedCount = 0;             // 3.
+    Staged = LoadSummary{};
+    float x = 0; // 4. X and Y carry over from vertex to vertex
+    float y = 0;
+    std::int32_t i = 1;
+
+    while (!reader.atEnd()) { // 5.
+        const std::int32_t code = reader.readGroupCode();
+        reader.readLine(value);
+        if (code == 0)
+            AddVertex(x, y); // the vertex whose pairs were just read is complete
+        else if (code == 10)
+            x = ConvertValue(value);
+        else if (code == 20)
+            y = ConvertValue(value);
+        if (value.equals("SEQEND")) {
+            EndPolyline(i);
+            ++i;
+            reader.skipToLine("VERTEX");
+        }
+    }
+
+    CommitStaged();   // 6. the file closes as `file` goes out of scope
+    BuildDrawOrder(); // 7.
+}
+
+} // namespace plimsek

@@ -1,0 +1,237 @@
+#include "TextReader.h"
+
+#include "IoError.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace plimsek {
+
+namespace {
+
+constexpr char CtrlZ = 26;
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A group code field: an optional sign and decimal digits that fit an int32.
+bool ParseGroupCode(std::string_view token, std::int32_t& code) {
+    std::string_view digits = token;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) return false;
+    std::int64_t value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return false;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max()) return false;
+    code = static_cast<std::int32_t>(value);
+    return true;
+}
+
+} // namespace
+
+std::size_t MemorySource::read(char* destination, std::size_t capacity) {
+    const std::size_t n = std::min({capacity, chunk_, bytes_.size()});
+    std::memcpy(destination, bytes_.data(), n);
+    bytes_.remove_prefix(n);
+    return n;
+}
+
+// Makes more bytes available after end_, keeping the unread ones. Returns
+// false when the file (or a Ctrl-Z) has ended and nothing was added.
+bool TextReader::fill() {
+    if (sourceDone_) return false;
+    if (pos_ > 0) {
+        std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    std::size_t n = source_.read(buffer_ + end_, BufferSize - end_);
+    if (n == 0) {
+        sourceDone_ = true;
+        return false;
+    }
+    // Cutting the data at a Ctrl-Z here means no other code has to know about it.
+    if (const void* z = std::memchr(buffer_ + end_, CtrlZ, n)) {
+        n = static_cast<const char*>(z) - (buffer_ + end_);
+        sourceDone_ = true;
+    }
+    end_ += n;
+    return n > 0;
+}
+
+bool TextReader::atEnd() {
+    return pos_ == end_ && !fill();
+}
+
+void TextReader::consumeLineEnd() {
+    const char c = buffer_[pos_++];
+    if (c == '\r' && (pos_ < end_ || fill()) && buffer_[pos_] == '\n') ++pos_;
+}
+
+void TextReader::readLine(Line& line) {
+    line.size = 0;
+    line.truncated = false;
+    line.blankOverflow = true;
+    while (pos_ < end_ || fill()) {
+        const char* begin = buffer_ + pos_;
+        const char* end = buffer_ + end_;
+        const char* p = begin;
+        while (p < end && !IsLineEnd(*p))
+            ++p;
+
+        const std::size_t length = p - begin;
+        const std::size_t kept = std::min(length, Line::Capacity - line.size);
+        std::memcpy(line.text + line.size, begin, kept);
+        line.size += kept;
+        if (kept < length) {
+            line.truncated = true;
+            if (line.blankOverflow) line.blankOverflow = std::all_of(begin + kept, p, IsBlank);
+        }
+        pos_ = p - buffer_;
+        if (p < end) {
+            consumeLineEnd();
+            return;
+        }
+    }
+}
+
+void TextReader::skipRestOfLine() {
+    while (pos_ < end_ || fill()) {
+        const char* p = buffer_ + pos_;
+        const char* end = buffer_ + end_;
+        while (p < end && !IsLineEnd(*p))
+            ++p;
+        pos_ = p - buffer_;
+        if (p < end) {
+            consumeLineEnd();
+            return;
+        }
+    }
+}
+
+bool TextReader::skipToLine(std::string_view word) {
+    const std::size_t w = word.size();
+    // Whether buffer_[pos_] starts a line; callers stand at a line start.
+    bool lineStart = true;
+    for (;;) {
+        const char* base = buffer_;
+        const char* p = base + pos_;
+        const char* end = base + end_;
+        bool needMore = false;
+        while (const void* hit = std::memchr(p, word.front(), end - p)) {
+            const char* h = static_cast<const char*>(hit);
+            const bool atStart = h == base + pos_ ? lineStart : IsLineEnd(h[-1]);
+            const std::size_t left = end - h;
+            if (atStart && left <= w && !sourceDone_) {
+                // Too close to the end of the buffer to decide: keep it and read on.
+                pos_ = h - base;
+                lineStart = true;
+                needMore = true;
+                break;
+            }
+            if (atStart && left >= w && std::memcmp(h, word.data(), w) == 0 &&
+                (left == w || IsLineEnd(h[w]))) {
+                pos_ = h - base + w;
+                if (pos_ < end_) consumeLineEnd();
+                return true;
+            }
+            p = h + 1;
+        }
+        if (!needMore) {
+            if (end > base + pos_) lineStart = IsLineEnd(end[-1]);
+            pos_ = end_;
+        }
+        if (!fill() && !needMore) return false;
+    }
+}
+
+std::int32_t TextReader::readGroupCode() {
+    for (;;) {
+        if (pos_ == end_ && !fill()) return 0;
+        if (static_cast<unsigned char>(buffer_[pos_]) > 32) break;
+        ++pos_;
+    }
+    char token[32];
+    std::size_t n = 0;
+    while (n < sizeof token && (pos_ < end_ || fill()) &&
+           static_cast<unsigned char>(buffer_[pos_]) > 32)
+        token[n++] = buffer_[pos_++];
+    skipRestOfLine();
+
+    std::int32_t code = 0;
+    if (!ParseGroupCode({token, n}, code)) throw IoError("Invalid numeric input");
+    return code;
+}
+
+float ConvertValue(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+
+    const std::size_t numberStart = i;
+    int digits = 0;
+    int points = 0;
+    for (; i < s.size(); ++i) {
+        if (IsDigit(s[i]))
+            ++digits;
+        else if (s[i] == '.' && points == 0)
+            ++points;
+        else
+            break;
+    }
+    if (digits == 0) return 0;
+    bool negativeExponent = false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
+        const std::size_t exponentStart = i;
+        while (i < s.size() && IsDigit(s[i]))
+            ++i;
+        if (i == exponentStart) return 0;
+    }
+    const std::size_t numberEnd = i;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    if (i != s.size() || numberEnd - numberStart > Line::Capacity) return 0;
+
+    const char* first = s.data() + numberStart;
+    const char* last = s.data() + numberEnd;
+    float value = 0;
+    if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
+        // Too large for a float is an infinity, too small is zero, as the
+        // hardware would give; only the direction has to be found out.
+        double wide = 0;
+        const bool huge = std::from_chars(first, last, wide).ec == std::errc::result_out_of_range
+                              ? !negativeExponent
+                              : std::fabs(wide) > FLT_MAX;
+        value = huge ? std::numeric_limits<float>::infinity() : 0.0f;
+    }
+    return negative ? -value : value;
+}
+
+float ConvertValue(const Line& line) {
+    if (line.truncated && !line.blankOverflow) return 0;
+    return ConvertValue(line.view());
+}
+
+} // namespace plimsek
