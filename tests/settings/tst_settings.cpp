@@ -1,0 +1,264 @@
+// The remembered drawing against a real settings file. XDG_CONFIG_HOME points
+// into a temporary folder before Qt first looks it up, so the user's own
+// settings are never touched and the file under test is the one the program
+// itself would use.
+
+#include "ProgramDir.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace plimsek;
+
+namespace {
+
+QString ErrorOf(const auto& action) {
+    try {
+        action();
+    } catch (const SettingsError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestSettings(QString configHome) : configHome_(std::move(configHome)) {}
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void programDirOf_data();
+    void programDirOf();
+
+    void firstRunGivesDefaultAndWritesNothing();
+    void roundTrip_data();
+    void roundTrip();
+    void handWrittenValue_data();
+    void handWrittenValue();
+    void writeLeavesOneSpellingAndOtherValues();
+    void failedWrite_data();
+    void failedWrite();
+
+private:
+    QString folder() const { return configHome_ + "/Velmar"; }
+    QString file() const { return folder() + "/Plimsek.conf"; }
+    void writeFile(const QByteArray& content) const;
+    QByteArray readFile() const;
+
+    QString configHome_;
+};
+
+void TestSettings::initTestCase() {
+    ProgramDir = "/opt/plimsek/";
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Velmar", "Plimsek");
+    QCOMPARE(settings.fileName(), file());
+}
+
+void TestSettings::init() {
+    QFile::remove(folder()); // a failed-write case may leave a file in its place
+    QDir(folder()).removeRecursively();
+}
+
+void TestSettings::writeFile(const QByteArray& content) const {
+    QVERIFY(QDir().mkpath(folder()));
+    QFile out(file());
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(content), content.size());
+    QVERIFY(out.flush());
+    // QSettings keeps files it has read in a cache that it trusts while size
+    // and modification time stay the same; two rows of equal length written
+    // within one clock tick would otherwise read the first row's values.
+    static QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
+    stamp = stamp.addSecs(1);
+    QVERIFY(out.setFileTime(stamp, QFileDevice::FileModificationTime));
+}
+
+QByteArray TestSettings::readFile() const {
+    QFile in(file());
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void TestSettings::programDirOf_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("windows") << R"(C:\Apps\Saver\prog.exe)" << QChar('\\') << R"(C:\Apps\Saver\)";
+    QTest::newRow("linux") << "/usr/lib/plimsek/Plimsek" << QChar('/') << "/usr/lib/plimsek/";
+    QTest::newRow("no separator") << "prog.exe" << QChar('/') << "p";
+    QTest::newRow("root") << "/x" << QChar('/') << "/";
+    QTest::newRow("only the platform's separator counts") << "/usr/lib/prog" << QChar('\\') << "/";
+    QTest::newRow("separator at the end") << "/usr/lib/" << QChar('/') << "/usr/lib/";
+    QTest::newRow("one character") << "x" << QChar('/') << "x";
+    QTest::newRow("empty") << "" << QChar('/') << "";
+    QTest::newRow("unc") << R"(\\server\share\p.exe)" << QChar('\\') << R"(\\server\share\)";
+}
+
+void TestSettings::programDirOf() {
+    QFETCH(QString, path);
+    QFETCH(QChar, separator);
+    QFETCH(QString, expected);
+    QCOMPARE(ProgramDirOf(path, separator), expected);
+}
+
+void TestSettings::firstRunGivesDefaultAndWritesNothing() {
+    QCOMPARE(ReadDrawingFileName(), QString("/opt/plimsek/1.dxf"));
+    QVERIFY(!QFile::exists(file()));
+}
+
+void TestSettings::roundTrip_data() {
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plain") << "/home/anna/ship.dxf";
+    QTest::newRow("windows path") << R"(C:\Drawings\My ship.dxf)";
+    QTest::newRow("ini syntax inside") << "/a, b; c=d #e [f]/\"g\".dxf";
+    QTest::newRow("looks like a typed value") << "@ByteArray(x)";
+    QTest::newRow("cyrillic") << QString::fromUtf8("/home/анна/корабль.dxf");
+    QTest::newRow("empty") << "";
+}
+
+void TestSettings::roundTrip() {
+    QFETCH(QString, name);
+    WriteDrawingFileName(name);
+    QVERIFY(readFile().contains("FileName="));
+    QCOMPARE(ReadDrawingFileName(), name);
+}
+
+void TestSettings::handWrittenValue_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("error");
+
+    const QString wrongType = "Invalid data type for 'Filename'";
+    QTest::newRow("lower case") << QByteArray("[General]\nfilename=/a.dxf\n") << "/a.dxf"
+                                << "";
+    QTest::newRow("upper case, no section line") << QByteArray("FILENAME=/b.dxf\r\n") << "/b.dxf"
+                                                 << "";
+    QTest::newRow("empty value") << QByteArray("FileName=\n") << ""
+                                 << "";
+    QTest::newRow("empty byte array holds no data") << QByteArray("FileName=@ByteArray()\n") << ""
+                                                    << "";
+    QTest::newRow("quoted comma is text") << QByteArray("FileName=\"a, b.dxf\"\n") << "a, b.dxf"
+                                          << "";
+    QTest::newRow("text ends at NUL") << QByteArray("FileName=a.dxf\\0junk\n") << "a.dxf"
+                                      << "";
+    QTest::newRow("byte array") << QByteArray("FileName=@ByteArray(x)\n") << "" << wrongType;
+    QTest::newRow("list") << QByteArray("FileName=a, b\n") << "" << wrongType;
+    QTest::newRow("rectangle") << QByteArray("FileName=@Rect(1 2 3 4)\n") << "" << wrongType;
+    QTest::newRow("other section only")
+        << QByteArray("[Other]\nFileName=/c.dxf\n") << "/opt/plimsek/1.dxf"
+        << "";
+    QTest::newRow("other value only") << QByteArray("Name=/d.dxf\n") << "/opt/plimsek/1.dxf"
+                                      << "";
+}
+
+void TestSettings::handWrittenValue() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QFETCH(QString, error);
+
+    writeFile(content);
+    QString result;
+    QCOMPARE(ErrorOf([&] { result = ReadDrawingFileName(); }), error);
+    QCOMPARE(result, expected);
+    QCOMPARE(readFile(), content);
+}
+
+void TestSettings::writeLeavesOneSpellingAndOtherValues() {
+    writeFile("[General]\nFILENAME=/old.dxf\nfilename=/older.dxf\nKeep=this\n");
+    WriteDrawingFileName("/new.dxf");
+
+    const QString text = QString::fromUtf8(readFile());
+    static const QRegularExpression anySpelling("^filename=",
+                                                QRegularExpression::MultilineOption |
+                                                    QRegularExpression::CaseInsensitiveOption);
+    QCOMPARE(text.count(anySpelling), 1);
+    QVERIFY2(text.contains("\nFileName=/new.dxf\n"), qPrintable(text));
+    QVERIFY2(text.contains("\nKeep=this\n"), qPrintable(text));
+    QCOMPARE(ReadDrawingFileName(), QString("/new.dxf"));
+}
+
+void TestSettings::failedWrite_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("error");
+
+    // Permission bits do not stop root, so each obstacle is one that does.
+    QTest::newRow("folder is a file") << "folder is a file"
+                                      << "Failed to create key Plimsek";
+    QTest::newRow("file is a folder") << "file is a folder"
+                                      << "Failed to set data for 'FileName'";
+    QTest::newRow("disk refuses the data") << "file size limit 0"
+                                           << "Failed to set data for 'FileName'";
+    QTest::newRow("disk fills during the write") << "file size limit 100"
+                                                 << "Failed to set data for 'FileName'";
+}
+
+void TestSettings::failedWrite() {
+    QFETCH(QString, obstacle);
+    QFETCH(QString, error);
+
+    QByteArray before;
+    QString message;
+    if (obstacle == "folder is a file") {
+        QFile blocker(folder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        message = ErrorOf([] { WriteDrawingFileName("/new.dxf"); });
+    } else if (obstacle == "file is a folder") {
+        QVERIFY(QDir().mkpath(file()));
+        message = ErrorOf([] { WriteDrawingFileName("/new.dxf"); });
+        QVERIFY(QFileInfo(file()).isDir());
+    } else {
+#ifdef Q_OS_UNIX
+        // Like a full disk: the new file cannot be written out, and the old
+        // one must be left as it was.
+        before = "[General]\nFileName=/old.dxf\n";
+        writeFile(before);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit tight = saved;
+        tight.rlim_cur = obstacle.section(' ', -1).toULongLong();
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        message = ErrorOf([] { WriteDrawingFileName("/" + QString(500, 'n') + ".dxf"); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        if (obstacle.endsWith(" 100"))
+            QEXPECT_FAIL("", "Qt 6.4's QSettings ignores a short write and commits the cut file",
+                         Abort);
+        QCOMPARE(readFile(), before);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"Plimsek.conf"});
+#else
+        QSKIP("needs a file size limit");
+#endif
+    }
+    QCOMPARE(message, error);
+}
+
+int main(int argc, char** argv) {
+    QTemporaryDir configHome;
+    if (!configHome.isValid()) return 2;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    QCoreApplication app(argc, argv);
+    TestSettings test(configHome.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settings.moc"
