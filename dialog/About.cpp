@@ -1,0 +1,332 @@
+#include "About.h"
+
+#include "Bevel.h"
+#include "DesktopSeam.h"
+#include "Scaling.h"
+#include "SharedValues.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+#include <array>
+
+namespace plimsek {
+
+namespace {
+
+// The project's own contact lines, kept together so they are changed in one place.
+const QString AttributionLine = QStringLiteral("Drawn with Plimsek");
+const QString MailAddress = QStringLiteral("pk@velmar.test");
+const QString WebAddress = QStringLiteral("velmar.test/plimsek"); // shown as is, opened over https
+
+const QString PicturePath = QStringLiteral(":/ProgramIcon.png");
+constexpr QSize PictureSize(88, 46);
+
+constexpr int DialogTop = 70;
+constexpr int DialogLeft = 70;
+constexpr int MarginBelowAndRight = 30; // beyond Button1, frame included; never scaled
+
+const QColor LinkBlue(0, 0, 255);
+
+enum class Face { Arial, SansSerif };
+
+QFont DesignFont(Face face, int pixels, bool bold, bool underline = false) {
+    QFont font;
+    if (face == Face::Arial) {
+        // Liberation Sans has Arial's metrics, so the layout reads the same without Arial.
+        font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    } else {
+        font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif")});
+    }
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+qreal ScreenDpi(QWidget* parent) {
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 120.0;
+}
+
+} // namespace
+
+TFormA::TFormA(QWidget* parent) : TFormA(ScreenDpi(parent), parent) {}
+
+TFormA::TFormA(qreal logicalDpi, QWidget* parent)
+    : QDialog(parent), lineHeight_(DialogLineHeight(logicalDpi)) {
+    setObjectName(QStringLiteral("FormA"));
+    // A dialog frame with a close box, not resizable (the size is fixed below).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+    // Draws nothing itself; it is the font the layout was designed in.
+    setFont(DesignFont(Face::SansSerif, ScaleLength(DesignDialogFontPixels, lineHeight_), true));
+
+    BuildComponents();
+    FitLabels();
+    FormCreate();
+}
+
+void TFormA::BuildComponents() {
+    const auto place = [this](QWidget* w, QRect design) {
+        w->setGeometry(ScaleRect(design, lineHeight_));
+    };
+    const auto scaled = [this](int pixels) { return ScaleLength(pixels, lineHeight_); };
+    const auto makeLabel = [&](const char* name, QFont font, QRect design) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(font);
+        label->setFocusPolicy(Qt::NoFocus);
+        place(label, design);
+        return label;
+    };
+    const auto makeLink = [&](QLabel* label, const QString& text) {
+        QPalette blue = label->palette();
+        blue.setColor(QPalette::WindowText, LinkBlue);
+        label->setPalette(blue);
+        label->setText(text);
+        label->installEventFilter(this);
+    };
+    const auto makeButton = [&](const char* name, const QString& caption, QRect design) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFont(DesignFont(Face::Arial, scaled(15), true));
+        button->setFocusPolicy(Qt::StrongFocus);
+        // Enter presses the focused button: each becomes the default while it has the
+        // focus, and none is the default otherwise.
+        button->setAutoDefault(true);
+        button->setDefault(false);
+        button->installEventFilter(this);
+        place(button, design);
+        return button;
+    };
+
+    // Created in the design's order, which is also their stacking order.
+    Label1 = makeLabel("Label1", DesignFont(Face::Arial, scaled(15), true), {224, 128, 232, 18});
+    Label1->setWordWrap(true);
+    Label1->setText(AttributionLine);
+
+    Label2 =
+        makeLabel("Label2", DesignFont(Face::Arial, scaled(17), true, true), {336, 40, 127, 19});
+    Label2->setWordWrap(true);
+    makeLink(Label2, MailAddress);
+
+    LabelTitle =
+        makeLabel("LabelTitle", DesignFont(Face::Arial, scaled(23), true), {0, 0, 480, 27});
+    LabelTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    Label5 = makeLabel("Label5", DesignFont(Face::SansSerif, scaled(17), false, true),
+                       {280, 80, 185, 20});
+    makeLink(Label5, WebAddress);
+
+    ProgramIcon = new QLabel(this);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setFocusPolicy(Qt::NoFocus);
+    const QPixmap picture(PicturePath);
+    ProgramIcon->setPixmap(picture);
+    // The picture keeps its own size on every screen; only its place scales.
+    const QRect iconPlace = ScaleRect({10, 48, 88, 46}, lineHeight_);
+    ProgramIcon->setGeometry(
+        QRect(iconPlace.topLeft(),
+              picture.isNull() ? PictureSize : picture.deviceIndependentSize().toSize()));
+
+    Bevel1 = new Bevel(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    place(Bevel1, {16, 113, 449, 7});
+
+    Button1 = makeButton("Button1", QStringLiteral("OK"), {360, 168, 105, 33});
+    Button2 = makeButton("Button2", QStringLiteral("Help"), {248, 168, 89, 33});
+    Button3 = makeButton("Button3", QStringLiteral("Закрыть"), {136, 168, 89, 33});
+    ButtonPlimsek = makeButton("ButtonPlimsek", QStringLiteral("Plimsek"), {24, 168, 89, 33});
+    // Shown by the key handler before each showing.
+    ButtonPlimsek->setVisible(false);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, ButtonPlimsek);
+    lastFocused_ = Button1;
+
+    connect(Button1, &QPushButton::clicked, this, &TFormA::cancel_);
+    connect(Button2, &QPushButton::clicked, this, &TFormA::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TFormA::Button3Click);
+    connect(ButtonPlimsek, &QPushButton::clicked, this, &TFormA::ButtonPlimsekClick);
+
+    resize(scaled(480), scaled(222));
+}
+
+// Each label takes the size of its text from its top-left corner; the wrapping
+// ones wrap within their designed width, and the title spans the whole width.
+void TFormA::FitLabels() {
+    for (QLabel* label : {Label1, Label2}) {
+        const int designWidth =
+            ScaleRect({0, 0, label == Label1 ? 232 : 127, 1}, lineHeight_).width();
+        const QRect text =
+            QFontMetrics(label->font())
+                .boundingRect(QRect(0, 0, designWidth, 1 << 20), Qt::TextWordWrap, label->text());
+        label->resize(text.size());
+    }
+    Label5->resize(QFontMetrics(Label5->font()).size(0, Label5->text()));
+    LabelTitle->setGeometry(0, 0, width(), QFontMetrics(LabelTitle->font()).height());
+}
+
+QSize TFormA::ClientSizeFor(QSize outer, QMargins frame) {
+    return outer.shrunkBy(frame);
+}
+
+void TFormA::ApplyOuterSize() {
+    // The frame is known only once the window system has put one round the window;
+    // until then (and with no window manager at all) it counts as none.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    setFixedSize(ClientSizeFor(outerSize_, frame));
+}
+
+void TFormA::FormCreate() {
+    move(DialogLeft, DialogTop);
+    const QRect ok = Button1->geometry();
+    outerSize_ = QSize(ok.left() + ok.width() + MarginBelowAndRight,
+                       ok.top() + ok.height() + MarginBelowAndRight);
+    ApplyOuterSize();
+}
+
+void TFormA::FormShow() {
+    setWindowTitle(QString());
+}
+
+int TFormA::ShowModal() {
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    struct RestorePointer {
+        ~RestorePointer() { QGuiApplication::restoreOverrideCursor(); }
+    } restore;
+    return exec();
+}
+
+void TFormA::cancel_() {
+    accept();
+}
+
+void TFormA::Button2Click() {
+    Desktop().open(QUrl::fromLocalFile(HelpFileName));
+}
+
+void TFormA::Button3Click() {
+    QuitRequested = true;
+    accept();
+}
+
+void TFormA::ButtonPlimsekClick() {
+    const std::optional<QString> chosen = Desktop().chooseDrawing(this, DrawingFileName);
+    if (!chosen) return;
+    DrawingFileName = *chosen;
+    ReloadRequested = true;
+    accept();
+}
+
+void TFormA::Label2Click() {
+    Desktop().open(QUrl(QStringLiteral("mailto:") + MailAddress));
+}
+
+void TFormA::Label5Click() {
+    Desktop().open(QUrl(QStringLiteral("https://") + WebAddress));
+}
+
+void TFormA::showEvent(QShowEvent* event) {
+    FormShow();
+    FitLabels();
+    ApplyOuterSize();
+    QDialog::showEvent(event);
+    lastFocused_->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormA::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LabelTitle->resize(width(), LabelTitle->height());
+}
+
+void TFormA::keyPressEvent(QKeyEvent* event) {
+    // No button cancels the dialog, so Escape does nothing here.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormA::closeEvent(QCloseEvent* event) {
+    // The close box, the system menu and Alt+F4 all act as "OK".
+    event->accept();
+    cancel_();
+}
+
+void TFormA::done(int result) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) lastFocused_ = button;
+    QDialog::done(result);
+}
+
+bool TFormA::MoveFocus(QPushButton* from, bool forward) {
+    const std::array<QPushButton*, 4> order{Button1, Button2, Button3, ButtonPlimsek};
+    const auto count = static_cast<int>(order.size());
+    int at = 0;
+    while (at < count && order[at] != from)
+        ++at;
+    if (at == count) return false;
+    for (int step = 1; step < count; ++step) {
+        QPushButton* next = order[(at + (forward ? step : count - step)) % count];
+        if (next->isVisibleTo(this) && next->isEnabled()) {
+            next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TFormA::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (button && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool shiftTab = key->key() == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier;
+            if (shiftTab) return MoveFocus(button, false);
+            switch (key->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Right:
+            case Qt::Key_Down:
+                return MoveFocus(button, true);
+            case Qt::Key_Backtab:
+            case Qt::Key_Left:
+            case Qt::Key_Up:
+                return MoveFocus(button, false);
+            default:
+                break;
+            }
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label && mouse->button() == Qt::LeftButton &&
+            label->rect().contains(mouse->position().toPoint())) {
+            if (label == Label2) Label2Click();
+            if (label == Label5) Label5Click();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace plimsek

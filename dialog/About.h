@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <QMargins>
+#include <QSize>
+
+class QLabel;
+class QPushButton;
+
+namespace plimsek {
+
+class Bevel;
+
+// The information dialog: the program's title and contact links, and four
+// buttons (close, help, end the program, choose another drawing). It never calls
+// into the main window; it only sets the shared values the next tick acts on.
+class TFormA : public QDialog {
+    Q_OBJECT
+
+public:
+    // Lays the dialog out for the screen it will appear on.
+    explicit TFormA(QWidget* parent = nullptr);
+    // Lays the dialog out as for a screen of the given logical density.
+    TFormA(qreal logicalDpi, QWidget* parent);
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* LabelTitle = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    Bevel* Bevel1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* ButtonPlimsek = nullptr;
+    // OpenDialog1, the drawing chooser, is made on demand by the desktop seam.
+
+    // Shows the dialog modally with the ordinary arrow pointer; the pointer the
+    // program had before comes back when the dialog closes.
+    int ShowModal();
+
+    void FormCreate();
+    void FormShow();
+    void cancel_();
+    void Button2Click();
+    void Button3Click();
+    void ButtonPlimsekClick();
+    void Label2Click();
+    void Label5Click();
+
+    // The line height of the dialog's own font as laid out (20 at 120 ppi).
+    int LineHeight() const { return lineHeight_; }
+    // The outer size (frame included) FormCreate asks for, from Button1's place.
+    QSize OuterSize() const { return outerSize_; }
+    // The client size that gives `outer` once the window system adds `frame`.
+    static QSize ClientSizeFor(QSize outer, QMargins frame);
+
+    // Every way of closing passes here; it remembers the focused button for the next showing.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildComponents();
+    void FitLabels();
+    void ApplyOuterSize();
+    bool MoveFocus(QPushButton* from, bool forward);
+
+    int lineHeight_ = 20;
+    QSize outerSize_;
+    QPushButton* lastFocused_ = nullptr;
+};
+
+} // namespace plimsek

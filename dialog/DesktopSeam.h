@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+class QWidget;
+
+namespace plimsek {
+
+// What the dialog asks of the desktop: a drawing chosen by the user, and a
+// document or link opened with the user's associated program. The program uses
+// the real chooser and desktop services; tests install a recording stand-in.
+class DesktopSeam {
+public:
+    virtual ~DesktopSeam() = default;
+
+    // Runs the open-file chooser preset to `preset` (its folder, its name filled in).
+    // The chosen full file name, or nothing when the user cancels.
+    virtual std::optional<QString> chooseDrawing(QWidget* parent, const QString& preset) = 0;
+
+    // Fire and forget: the result is not looked at and nothing is reported.
+    virtual void open(const QUrl& url) = 0;
+};
+
+// The seam in use: the real one unless another has been installed.
+DesktopSeam& Desktop();
+
+// Installs `seam` (not owned) for the dialog to use; nullptr puts the real one back.
+void InstallDesktop(DesktopSeam* seam);
+
+} // namespace plimsek

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QRect>
+
+namespace plimsek {
+
+// The dialog is designed for a screen of 120 pixels per inch, where a line of
+// text in its own font is 20 pixels high. On other screens every edge and font
+// size is multiplied by (line height here) / 20 and rounded.
+inline constexpr int DesignLineHeight = 20;
+inline constexpr int DesignDialogFontPixels = 18; // the dialog's own font at 120 ppi
+
+// Line height of the dialog's own font on a screen of the given logical density.
+// The font keeps the design's proportion of leading (18 px of glyphs in a 20 px line),
+// so the result does not depend on which sans-serif the system happens to pick.
+int DialogLineHeight(qreal logicalDpi);
+
+// One design length (a font size, a client size) scaled to the given line height.
+int ScaleLength(int designLength, int lineHeight);
+
+// A design rectangle with each of its four edges scaled on its own, as the
+// framework scales a form: the size is the difference of the scaled edges.
+QRect ScaleRect(const QRect& design, int lineHeight);
+
+} // namespace plimsek

@@ -1,0 +1,513 @@
+#include "About.h"
+#include "Bevel.h"
+#include "DesktopSeam.h"
+#include "Scaling.h"
+#include "SharedValues.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <optional>
+
+using namespace plimsek;
+
+namespace {
+
+const QString Title = QStringLiteral("Хранитель экрана <Quillory>");
+
+class RecordingDesktop final : public DesktopSeam {
+public:
+    std::optional<QString> answer;
+    QStringList presets;
+    QList<QUrl> opened;
+
+    std::optional<QString> chooseDrawing(QWidget*, const QString& preset) override {
+        presets << preset;
+        return answer;
+    }
+    void open(const QUrl& url) override { opened << url; }
+};
+
+// Prepares the dialog as the main window's key handler does before each showing.
+void Prepare(TFormA& form) {
+    form.ButtonPlimsek->setVisible(true);
+    HelpFileName = QStringLiteral("/opt/plimsek/vudezuvuzev.rtf");
+    form.LabelTitle->setText(Title);
+}
+
+// Shows the dialog modally and runs `act` inside the modal loop once it is on
+// screen and active. A watchdog closes a dialog the test failed to close, so a
+// failure cannot hang the run; it returns whether the dialog was still open then.
+bool ShowAndAct(TFormA& form, const std::function<void()>& act, int keepOpenMs = 0) {
+    bool stillOpen = false;
+    QTimer::singleShot(0, &form, [&] {
+        if (QTest::qWaitForWindowActive(&form)) act();
+        if (form.isVisible() && keepOpenMs > 0) QTest::qWait(keepOpenMs);
+        stillOpen = form.isVisible();
+        if (stillOpen) form.done(QDialog::Rejected);
+    });
+    form.ShowModal();
+    return stillOpen;
+}
+
+QPushButton* ButtonNamed(TFormA& form, const QString& name) {
+    return form.findChild<QPushButton*>(name);
+}
+
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, key, modifiers);
+}
+
+} // namespace
+
+class TestAbout : public QObject {
+    Q_OBJECT
+
+    RecordingDesktop desktop;
+
+private slots:
+    void init() {
+        desktop = RecordingDesktop();
+        InstallDesktop(&desktop);
+        DrawingFileName = QStringLiteral("/home/user/drawings/1.dxf");
+        HelpFileName.clear();
+        QuitRequested = false;
+        ReloadRequested = false;
+    }
+    void cleanup() { InstallDesktop(nullptr); }
+
+    void layout_data();
+    void layout();
+    void outerSizeLeavesRoomForTheFrame();
+    void showingHasTitleFourButtonsAndArrowPointer();
+    void looksAsDesigned();
+    void buttons_data();
+    void buttons();
+    void focusMoves_data();
+    void focusMoves();
+    void enterOrSpacePressesFocusedButton_data();
+    void enterOrSpacePressesFocusedButton();
+    void escapeIsIgnored();
+    void closeBoxActsAsOk();
+    void focusIsRememberedBetweenShowings();
+    void realChooserAcceptsAName();
+};
+
+void TestAbout::layout_data() {
+    QTest::addColumn<qreal>("dpi");
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<QList<QRect>>("buttons");  // Button1, Button2, Button3, ButtonPlimsek
+    QTest::addColumn<QList<QPoint>>("corners"); // Label1, Label2, Label5, ProgramIcon
+    QTest::addColumn<QRect>("bevel");
+    QTest::addColumn<QList<int>>("fonts"); // Label1, Label2, LabelTitle, Label5, buttons, dialog
+    QTest::addColumn<QSize>("outer");
+
+    QTest::newRow("120 ppi, as designed")
+        << 120.0 << 20
+        << QList<QRect>{{360, 168, 105, 33},
+                        {248, 168, 89, 33},
+                        {136, 168, 89, 33},
+                        {24, 168, 89, 33}}
+        << QList<QPoint>{{224, 128}, {336, 40}, {280, 80}, {10, 48}} << QRect(16, 113, 449, 7)
+        << QList<int>{15, 17, 23, 17, 15, 18} << QSize(495, 231);
+    // Each edge scales and rounds on its own, so widths can differ by a pixel.
+    QTest::newRow("96 ppi") << 96.0 << 16
+                            << QList<QRect>{{288, 134, 84, 27},
+                                            {198, 134, 72, 27},
+                                            {109, 134, 71, 27},
+                                            {19, 134, 71, 27}}
+                            << QList<QPoint>{{179, 102}, {269, 32}, {224, 64}, {8, 38}}
+                            << QRect(13, 90, 359, 6) << QList<int>{12, 14, 18, 14, 12, 14}
+                            << QSize(402, 191);
+    QTest::newRow("144 ppi") << 144.0 << 24
+                             << QList<QRect>{{432, 202, 126, 39},
+                                             {298, 202, 106, 39},
+                                             {163, 202, 107, 39},
+                                             {29, 202, 107, 39}}
+                             << QList<QPoint>{{269, 154}, {403, 48}, {336, 96}, {12, 58}}
+                             << QRect(19, 136, 539, 8) << QList<int>{18, 20, 28, 20, 18, 22}
+                             << QSize(588, 271);
+}
+
+void TestAbout::layout() {
+    QFETCH(qreal, dpi);
+    QFETCH(int, lineHeight);
+    QFETCH(QList<QRect>, buttons);
+    QFETCH(QList<QPoint>, corners);
+    QFETCH(QRect, bevel);
+    QFETCH(QList<int>, fonts);
+    QFETCH(QSize, outer);
+
+    QCOMPARE(DialogLineHeight(dpi), lineHeight);
+    TFormA form(dpi, nullptr);
+    QCOMPARE(form.LineHeight(), lineHeight);
+
+    const QList<QPushButton*> buttonList{form.Button1, form.Button2, form.Button3,
+                                         form.ButtonPlimsek};
+    for (int i = 0; i < buttonList.size(); ++i)
+        QCOMPARE(buttonList[i]->geometry(), buttons[i]);
+    const QList<QWidget*> cornered{form.Label1, form.Label2, form.Label5, form.ProgramIcon};
+    for (int i = 0; i < cornered.size(); ++i)
+        QCOMPARE(cornered[i]->pos(), corners[i]);
+    QCOMPARE(form.Bevel1->geometry(), bevel);
+    QCOMPARE(form.ProgramIcon->size(), QSize(88, 46)); // the picture never scales
+
+    const QList<QWidget*> texts{form.Label1, form.Label2,  form.LabelTitle,
+                                form.Label5, form.Button1, &form};
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(texts[i]->font().pixelSize(), fonts[i]);
+    for (QPushButton* b : buttonList)
+        QCOMPARE(b->font().pixelSize(), fonts[4]);
+
+    // Labels fit their text from their top-left corner: the wrapping ones stay
+    // within their designed width, the title spans the client width.
+    for (QLabel* label : {form.Label1, form.Label2}) {
+        QVERIFY(label->wordWrap());
+        QVERIFY(label->height() < 2 * QFontMetrics(label->font()).height()); // one line
+        QVERIFY2(label->geometry().right() < outer.width(), qPrintable(label->text()));
+    }
+    const int attributionWidth = ScaleRect({224, 128, 232, 18}, lineHeight).width();
+    QVERIFY(form.Label1->width() <= attributionWidth);
+    form.Label1->setText(QStringLiteral("a longer attribution line that has to wrap twice over"));
+    Prepare(form);
+    ShowAndAct(form, [&] { form.cancel_(); });
+    QVERIFY(form.Label1->width() <= attributionWidth);
+    QVERIFY(form.Label1->height() >= 2 * QFontMetrics(form.Label1->font()).height());
+    QCOMPARE(form.Label1->pos(), corners[0]);
+    QCOMPARE(form.Label5->size(), QFontMetrics(form.Label5->font()).size(0, form.Label5->text()));
+    QCOMPARE(form.LabelTitle->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(form.LabelTitle->width(), form.width());
+
+    QCOMPARE(form.OuterSize(), outer);
+    QCOMPARE(form.frameGeometry().topLeft(), QPoint(70, 70));
+}
+
+void TestAbout::outerSizeLeavesRoomForTheFrame() {
+    TFormA form(120.0, nullptr);
+    QCOMPARE(form.OuterSize(), QSize(495, 231));
+    // Borders of 4 and a caption bar of 26: the buttons' lower edge (201) is just cut off.
+    QCOMPARE(TFormA::ClientSizeFor(form.OuterSize(), QMargins(4, 26, 4, 4)), QSize(487, 201));
+    QCOMPARE(TFormA::ClientSizeFor(form.OuterSize(), QMargins()), QSize(495, 231));
+
+    // Whatever frame this display puts round it, the outer size is the one asked for.
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        QCOMPARE(form.frameGeometry().size(), QSize(495, 231));
+        QCOMPARE(form.frameGeometry().topLeft(), QPoint(70, 70));
+    });
+}
+
+void TestAbout::showingHasTitleFourButtonsAndArrowPointer() {
+    TFormA form(120.0, nullptr);
+    QVERIFY(!form.ButtonPlimsek->isVisibleTo(&form)); // hidden until the key handler shows it
+    form.setWindowTitle(QStringLiteral("left over"));
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor); // the main window's hidden pointer
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        QCOMPARE(form.LabelTitle->text(), Title);
+        QVERIFY(form.LabelTitle->isVisible());
+        for (QPushButton* b : {form.Button1, form.Button2, form.Button3, form.ButtonPlimsek})
+            QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+        QCOMPARE(form.windowTitle(), QString());
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+        QVERIFY(!form.isSizeGripEnabled());
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        form.cancel_();
+    });
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    QGuiApplication::restoreOverrideCursor();
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestAbout::looksAsDesigned() {
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        QTest::qWait(50);
+        const QImage shot = form.screen()->grabWindow(form.winId()).toImage();
+        QVERIFY(!shot.isNull());
+        const QColor face = form.palette().color(QPalette::Button);
+        const auto at = [&](QPoint p) { return shot.pixel(p) & 0xffffffu; };
+        const auto rgb = [](QColor c) { return c.rgb() & 0xffffffu; };
+        QCOMPARE(at({5, shot.height() - 5}), rgb(face));
+
+        // The etched line: shadow on the top row, highlight directly beneath.
+        const QPoint bevel = form.Bevel1->geometry().topLeft() + QPoint(100, 0);
+        QCOMPARE(at(bevel), rgb(form.palette().color(QPalette::Dark)));
+        QCOMPARE(at(bevel + QPoint(0, 1)), rgb(form.palette().color(QPalette::Light)));
+        QCOMPARE(at(bevel + QPoint(0, 2)), rgb(face));
+
+        // The links are drawn in pure blue, the other texts are not.
+        const auto hasBlue = [&](QWidget* w) {
+            const QRect r = w->geometry();
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (at({x, y}) == 0x0000ffu) return true;
+            return false;
+        };
+        QVERIFY(hasBlue(form.Label2));
+        QVERIFY(hasBlue(form.Label5));
+        QVERIFY(!hasBlue(form.Label1));
+        QVERIFY(!hasBlue(form.LabelTitle));
+        QVERIFY(form.Label2->font().underline() && form.Label5->font().underline());
+        QVERIFY(form.Label2->font().bold() && !form.Label5->font().bold());
+        form.cancel_();
+    });
+}
+
+void TestAbout::buttons_data() {
+    QTest::addColumn<QString>("press"); // a button's or a link's name
+    QTest::addColumn<std::optional<QString>>("chooserAnswer");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<bool>("quit");
+    QTest::addColumn<bool>("reload");
+    QTest::addColumn<QString>("drawing");
+    QTest::addColumn<QStringList>("opened");
+
+    const QString old = QStringLiteral("/home/user/drawings/1.dxf");
+    const QString chosen = QStringLiteral("/home/user/other/house.dxf");
+    const auto none = std::optional<QString>();
+    QTest::newRow("OK closes") << "Button1" << none << false << false << false << old
+                               << QStringList();
+    QTest::newRow("Help opens the document, stays open")
+        << "Button2" << none << true << false << false << old
+        << QStringList{QStringLiteral("file:///opt/plimsek/vudezuvuzev.rtf")};
+    QTest::newRow("close-program button asks to quit")
+        << "Button3" << none << false << true << false << old << QStringList();
+    QTest::newRow("chosen drawing is taken") << "ButtonPlimsek" << std::optional(chosen) << false
+                                             << false << true << chosen << QStringList();
+    QTest::newRow("cancelled chooser changes nothing")
+        << "ButtonPlimsek" << none << true << false << false << old << QStringList();
+    QTest::newRow("mail link") << "Label2" << none << true << false << false << old
+                               << QStringList{QStringLiteral("mailto:pk@velmar.test")};
+    QTest::newRow("web link") << "Label5" << none << true << false << false << old
+                              << QStringList{QStringLiteral("https://velmar.test/plimsek")};
+}
+
+void TestAbout::buttons() {
+    QFETCH(QString, press);
+    QFETCH(std::optional<QString>, chooserAnswer);
+    QFETCH(bool, staysOpen);
+    QFETCH(bool, quit);
+    QFETCH(bool, reload);
+    QFETCH(QString, drawing);
+    QFETCH(QStringList, opened);
+
+    desktop.answer = chooserAnswer;
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    const bool stillOpen = ShowAndAct(form, [&] {
+        auto* target = form.findChild<QWidget*>(press);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    QCOMPARE(stillOpen, staysOpen);
+    QCOMPARE(QuitRequested, quit);
+    QCOMPARE(ReloadRequested, reload);
+    QCOMPARE(DrawingFileName, drawing);
+    QStringList urls;
+    for (const QUrl& url : desktop.opened)
+        urls << url.toString();
+    QCOMPARE(urls, opened);
+    if (press == QLatin1String("ButtonPlimsek"))
+        QCOMPARE(desktop.presets, QStringList{QStringLiteral("/home/user/drawings/1.dxf")});
+}
+
+void TestAbout::focusMoves_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("to");
+
+    const int none = Qt::NoModifier;
+    QTest::newRow("Tab") << "Button1" << int(Qt::Key_Tab) << none << "Button2";
+    QTest::newRow("Tab wraps to the first")
+        << "ButtonPlimsek" << int(Qt::Key_Tab) << none << "Button1";
+    QTest::newRow("Shift+Tab wraps to the last")
+        << "Button1" << int(Qt::Key_Tab) << int(Qt::ShiftModifier) << "ButtonPlimsek";
+    QTest::newRow("Backtab") << "Button3" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                             << "Button2";
+    QTest::newRow("Right") << "Button2" << int(Qt::Key_Right) << none << "Button3";
+    QTest::newRow("Down") << "Button3" << int(Qt::Key_Down) << none << "ButtonPlimsek";
+    QTest::newRow("Down wraps") << "ButtonPlimsek" << int(Qt::Key_Down) << none << "Button1";
+    QTest::newRow("Left wraps") << "Button1" << int(Qt::Key_Left) << none << "ButtonPlimsek";
+    QTest::newRow("Up") << "Button2" << int(Qt::Key_Up) << none << "Button1";
+}
+
+void TestAbout::focusMoves() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, to);
+
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        ButtonNamed(form, from)->setFocus();
+        Key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::focusWidget(), ButtonNamed(form, to));
+        // The links never take the focus: a full round visits only the buttons.
+        QSet<QWidget*> visited;
+        for (int i = 0; i < 8; ++i) {
+            Key(Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(visited,
+                 (QSet<QWidget*>{form.Button1, form.Button2, form.Button3, form.ButtonPlimsek}));
+        form.cancel_();
+    });
+}
+
+void TestAbout::enterOrSpacePressesFocusedButton_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<bool>("quit");
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<int>("chooserRuns");
+
+    QTest::newRow("Enter on OK") << "Button1" << int(Qt::Key_Return) << false << false << 0 << 0;
+    QTest::newRow("Enter on Help") << "Button2" << int(Qt::Key_Return) << true << false << 1 << 0;
+    QTest::newRow("keypad Enter on Закрыть")
+        << "Button3" << int(Qt::Key_Enter) << false << true << 0 << 0;
+    QTest::newRow("Space on Help") << "Button2" << int(Qt::Key_Space) << true << false << 1 << 0;
+    QTest::newRow("Space on Plimsek")
+        << "ButtonPlimsek" << int(Qt::Key_Space) << true << false << 0 << 1;
+    QTest::newRow("Enter on Plimsek")
+        << "ButtonPlimsek" << int(Qt::Key_Return) << true << false << 0 << 1;
+}
+
+void TestAbout::enterOrSpacePressesFocusedButton() {
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(bool, staysOpen);
+    QFETCH(bool, quit);
+    QFETCH(int, opened);
+    QFETCH(int, chooserRuns);
+
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    const bool stillOpen = ShowAndAct(form, [&] {
+        ButtonNamed(form, focused)->setFocus();
+        Key(Qt::Key(key));
+    });
+    QCOMPARE(stillOpen, staysOpen);
+    QCOMPARE(QuitRequested, quit);
+    QCOMPARE(desktop.opened.size(), opened);
+    QCOMPARE(desktop.presets.size(), chooserRuns);
+}
+
+void TestAbout::escapeIsIgnored() {
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    const bool stillOpen = ShowAndAct(form, [&] {
+        form.Button2->setFocus();
+        Key(Qt::Key_Escape);
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    QVERIFY(stillOpen);
+    QVERIFY(!QuitRequested && !ReloadRequested);
+    QCOMPARE(DrawingFileName, QStringLiteral("/home/user/drawings/1.dxf"));
+    QVERIFY(desktop.opened.isEmpty());
+}
+
+void TestAbout::closeBoxActsAsOk() {
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    int result = -1;
+    QSignalSpy finished(&form, &QDialog::finished);
+    const bool stillOpen = ShowAndAct(form, [&] {
+        // What the window manager sends for the close box, the system menu and Alt+F4.
+        form.windowHandle()->close();
+    });
+    QVERIFY(!stillOpen);
+    QCOMPARE(finished.size(), 1);
+    result = finished.front().front().toInt();
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(!QuitRequested && !ReloadRequested);
+}
+
+void TestAbout::focusIsRememberedBetweenShowings() {
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        QCOMPARE(QApplication::focusWidget(), form.Button1); // first showing: on "OK"
+        Key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.Button2);
+        form.close();
+    });
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        QCOMPARE(QApplication::focusWidget(), form.Button2);
+        Key(Qt::Key_Right);
+        Key(Qt::Key_Return); // "Закрыть" closes with the focus on itself
+    });
+    QVERIFY(QuitRequested);
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        QCOMPARE(QApplication::focusWidget(), form.Button3);
+        form.cancel_();
+    });
+}
+
+void TestAbout::realChooserAcceptsAName() {
+    InstallDesktop(nullptr);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString preset = folder.filePath(QStringLiteral("first.dxf")); // does not exist either
+    DrawingFileName = preset;
+
+    // The animation's timer must keep ticking while the chooser is open.
+    int ticks = 0;
+    QTimer animation;
+    connect(&animation, &QTimer::timeout, [&] { ++ticks; });
+    animation.start(10);
+
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    bool sawChooser = false;
+    ShowAndAct(form, [&] {
+        QTimer::singleShot(0, [&] {
+            QFileDialog* chooser = nullptr;
+            QTRY_VERIFY((chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())));
+            QVERIFY(QTest::qWaitForWindowExposed(chooser));
+            sawChooser = true;
+            QCOMPARE(chooser->objectName(), QStringLiteral("OpenDialog1"));
+            QCOMPARE(chooser->acceptMode(), QFileDialog::AcceptOpen);
+            QCOMPARE(chooser->fileMode(), QFileDialog::AnyFile);
+            QCOMPARE(chooser->nameFilters(), QStringList{QStringLiteral("dxf (*.dxf)")});
+            QCOMPARE(QDir(chooser->directory()).canonicalPath(),
+                     QDir(folder.path()).canonicalPath());
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            QCOMPARE(name->text(), QStringLiteral("first.dxf"));
+            const int before = ticks;
+            QTest::qWait(100);
+            QVERIFY(ticks > before);
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("not-there.dxf"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(form.ButtonPlimsek, Qt::LeftButton);
+    });
+    QVERIFY(sawChooser);
+    QVERIFY(ReloadRequested);
+    QCOMPARE(DrawingFileName, folder.filePath(QStringLiteral("not-there.dxf")));
+}
+
+QTEST_MAIN(TestAbout)
+#include "tst_About.moc"
