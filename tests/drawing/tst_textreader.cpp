@@ -1,0 +1,213 @@
+// The character rules of drawing files, fed to the reader as bytes. Every case
+// runs with several refill sizes so that a line end, a group code or a word
+// split between two reads is read like one that is not.
+
+#include "IoError.h"
+#include "TextReader.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace plimsek;
+
+namespace {
+
+const std::size_t Chunks[] = {1, 2, 3, 7, 1 << 20};
+
+QString Text(const Line& line) {
+    QString s = QString::fromLatin1(line.text, int(line.size));
+    if (line.truncated) s += line.blankOverflow ? "<+blanks>" : "<+more>";
+    return s;
+}
+
+QString AllLines(const QByteArray& bytes, std::size_t chunk) {
+    MemorySource source(std::string_view(bytes.constData(), bytes.size()), chunk);
+    TextReader reader(source);
+    QStringList lines;
+    Line line;
+    while (!reader.atEnd()) {
+        reader.readLine(line);
+        lines << Text(line);
+    }
+    return lines.join('|');
+}
+
+} // namespace
+
+class TestTextReader : public QObject {
+    Q_OBJECT
+private slots:
+    void lines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << "a|b";
+        QTest::newRow("lone LF") << QByteArray("a\nb\n") << "a|b";
+        QTest::newRow("lone CR") << QByteArray("a\rb\r") << "a|b";
+        QTest::newRow("mixed") << QByteArray("a\rb\nc\r\nd") << "a|b|c|d";
+        QTest::newRow("LF CR is two ends") << QByteArray("a\n\rb") << "a||b";
+        QTest::newRow("empty lines") << QByteArray("\r\n\r\nx") << "||x";
+        QTest::newRow("no final line end") << QByteArray("a\r\nb") << "a|b";
+        QTest::newRow("empty file") << QByteArray() << "";
+        QTest::newRow("Ctrl-Z ends the file") << QByteArray("a\r\nb\x1a"
+                                                            "c\r\nd\r\n")
+                                              << "a|b";
+        QTest::newRow("Ctrl-Z first") << QByteArray("\x1a"
+                                                    "a\r\n")
+                                      << "";
+        QTest::newRow("other control bytes kept")
+            << QByteArray("a\tb\x01\r\n") << QString::fromLatin1("a\tb\x01");
+        QTest::newRow("long line kept in part")
+            << QByteArray(300, 'x') + "\r\ny" << QString(256, 'x') + "<+more>|y";
+        QTest::newRow("long line of trailing blanks") << "1.5" + QByteArray(400, ' ') + "\r\n"
+                                                      << "1.5" + QString(253, ' ') + "<+blanks>";
+    }
+    void lines() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, lines);
+        for (std::size_t chunk : Chunks)
+            QCOMPARE(AllLines(bytes, chunk), lines);
+    }
+
+    // Each pair as "code=value"; "error" where reading the code fails.
+    void groupCodes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("pairs");
+        QTest::newRow("plain") << QByteArray("0\r\nVERTEX\r\n10\r\n1.5\r\n") << "0=VERTEX 10=1.5";
+        QTest::newRow("right-aligned")
+            << QByteArray("  0\r\nSEQEND\r\n 10\r\n2\r\n") << "0=SEQEND 10=2";
+        QTest::newRow("blanks, tabs and empty lines before")
+            << QByteArray("\r\n \t\r\n  20\r\nv\r\n") << "20=v";
+        QTest::newRow("rest of the line dropped") << QByteArray("10 junk\r\nv\r\n") << "10=v";
+        QTest::newRow("signs") << QByteArray("+5\r\na\r\n-5\r\nb\r\n") << "5=a -5=b";
+        QTest::newRow("int32 limits") << QByteArray("2147483647\r\na\r\n-2147483648\r\nb\r\n")
+                                      << "2147483647=a -2147483648=b";
+        QTest::newRow("only 32 characters taken") << QByteArray(31, '0') + "10\r\nv\r\n"
+                                                  << "1=v";
+        QTest::newRow("only blanks left is code 0")
+            << QByteArray("10\r\nv\r\n  \r\n\r\n") << "10=v 0=";
+        QTest::newRow("Ctrl-Z after the code") << QByteArray("10\x1a\r\nv\r\n") << "10=";
+        QTest::newRow("too large") << QByteArray("2147483648\r\nv\r\n") << "error";
+        QTest::newRow("too small") << QByteArray("-2147483649\r\nv\r\n") << "error";
+        QTest::newRow("decimal point") << QByteArray("1.0\r\nv\r\n") << "error";
+        QTest::newRow("letters") << QByteArray("10\r\nv\r\nSECTION\r\nv\r\n") << "10=v error";
+        QTest::newRow("sign alone") << QByteArray("-\r\nv\r\n") << "error";
+        QTest::newRow("two signs") << QByteArray("+-1\r\nv\r\n") << "error";
+        QTest::newRow("hex") << QByteArray("0x10\r\nv\r\n") << "error";
+    }
+    void groupCodes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, pairs);
+        for (std::size_t chunk : Chunks) {
+            MemorySource source(std::string_view(bytes.constData(), bytes.size()), chunk);
+            TextReader reader(source);
+            QStringList got;
+            Line value;
+            try {
+                while (!reader.atEnd()) {
+                    const std::int32_t code = reader.readGroupCode();
+                    reader.readLine(value);
+                    got << QString::number(code) + "=" + Text(value);
+                }
+            } catch (const IoError& e) {
+                QCOMPARE(QString(e.what()), QString("Invalid numeric input"));
+                got << "error";
+            }
+            QCOMPARE(got.join(' '), pairs);
+        }
+    }
+
+    // found: whether skipToLine("VERTEX") stops; next: the line after it.
+    void skipToLine_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("first line") << QByteArray("VERTEX\r\nnext\r\n") << true << "next";
+        QTest::newRow("after lines")
+            << QByteArray("0\r\nVERTEXX\r\nXVERTEX\r\nVERTEX\r\nnext") << true << "next";
+        QTest::newRow("after lone LF") << QByteArray("a\nVERTEX\nnext") << true << "next";
+        QTest::newRow("after lone CR") << QByteArray("a\rVERTEX\rnext") << true << "next";
+        QTest::newRow("last line, no line end") << QByteArray("a\r\nVERTEX") << true << "";
+        QTest::newRow("inside a line") << QByteArray("a VERTEX\r\nb") << false << "";
+        QTest::newRow("trailing blank") << QByteArray("VERTEX \r\nb") << false << "";
+        QTest::newRow("leading blank") << QByteArray(" VERTEX\r\nb") << false << "";
+        QTest::newRow("lower case") << QByteArray("vertex\r\nb") << false << "";
+        QTest::newRow("cut short by the end") << QByteArray("a\r\nVERTE") << false << "";
+        QTest::newRow("before Ctrl-Z") << QByteArray("VERTEX\x1a") << true << "";
+        QTest::newRow("after Ctrl-Z") << QByteArray("a\x1a\r\nVERTEX\r\n") << false << "";
+        QTest::newRow("Ctrl-Z in the word") << QByteArray("VERT\x1aX\r\n") << false << "";
+        QTest::newRow("far in") << QByteArray(200000, 'V') + "\r\nVERTEX\r\nnext" << true << "next";
+    }
+    void skipToLine() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, found);
+        QFETCH(QString, next);
+        for (std::size_t chunk : Chunks) {
+            MemorySource source(std::string_view(bytes.constData(), bytes.size()), chunk);
+            TextReader reader(source);
+            QCOMPARE(reader.skipToLine("VERTEX"), found);
+            Line line;
+            reader.readLine(line);
+            QCOMPARE(Text(line), next);
+            if (!found) QVERIFY(reader.atEnd());
+        }
+    }
+
+    void convert_data() {
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<float>("value");
+        QTest::newRow("plain") << "20.0" << 20.0f;
+        QTest::newRow("leading spaces") << "   -3.25" << -3.25f;
+        QTest::newRow("plus sign") << "+7" << 7.0f;
+        QTest::newRow("exponent") << "1.5E+3" << 1500.0f;
+        QTest::newRow("negative exponent") << "25e-2" << 0.25f;
+        QTest::newRow("point last") << "5." << 5.0f;
+        QTest::newRow("point first") << ".5" << 0.5f;
+        QTest::newRow("rounded to float") << "0.1" << 0.1f;
+        QTest::newRow("trailing spaces") << "12.5   " << 12.5f;
+        QTest::newRow("trailing tab") << "12.5\t" << 12.5f;
+        QTest::newRow("leading tab") << "\t12.5" << 0.0f;
+        QTest::newRow("two points") << "1.2.3" << 0.0f;
+        QTest::newRow("exponent without digits") << "1e" << 0.0f;
+        QTest::newRow("text after") << "12 m" << 0.0f;
+        QTest::newRow("comma") << "12,5" << 0.0f;
+        QTest::newRow("empty") << "" << 0.0f;
+        QTest::newRow("point alone") << "." << 0.0f;
+        QTest::newRow("sign alone") << "-" << 0.0f;
+        QTest::newRow("hex") << "0x10" << 0.0f;
+        QTest::newRow("inf word") << "inf" << 0.0f;
+        QTest::newRow("nan word") << "nan" << 0.0f;
+        QTest::newRow("beyond float") << "1e39" << inf;
+        QTest::newRow("beyond float, negative") << "-1e39" << -inf;
+        QTest::newRow("beyond double") << "1e400" << inf;
+        QTest::newRow("many digits") << "1" + QString(60, '0') << inf;
+        QTest::newRow("below float") << "1e-50" << 0.0f;
+        QTest::newRow("below double") << "-1e-400" << -0.0f;
+    }
+    void convert() {
+        QFETCH(QString, text);
+        QFETCH(float, value);
+        const QByteArray bytes = text.toLatin1();
+        const float got = ConvertValue(std::string_view(bytes.constData(), bytes.size()));
+        QCOMPARE(got, value);
+        QCOMPARE(std::signbit(got), std::signbit(value));
+    }
+
+    // A value line longer than the reader keeps is still a number when the rest is blank.
+    void convertLongLine() {
+        const QByteArray bytes =
+            "  2.5" + QByteArray(1000, ' ') + "\r\n2.5" + QByteArray(1000, '0') + "1\r\n";
+        MemorySource source(std::string_view(bytes.constData(), bytes.size()));
+        TextReader reader(source);
+        Line line;
+        reader.readLine(line);
+        QCOMPARE(ConvertValue(line), 2.5f);
+        reader.readLine(line);
+        QCOMPARE(ConvertValue(line), 0.0f);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestTextReader)
+#include "tst_textreader.moc"
