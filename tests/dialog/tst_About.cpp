@@ -162,6 +162,7 @@ void TestAbout::layout() {
     for (int i = 0; i < cornered.size(); ++i)
         QCOMPARE(cornered[i]->pos(), corners[i]);
     QCOMPARE(form.Bevel1->geometry(), bevel);
+    QVERIFY(form.ProgramIcon->pixmap().size() == QSize(88, 46));
     QCOMPARE(form.ProgramIcon->size(), QSize(88, 46)); // the picture never scales
 
     const QList<QWidget*> texts{form.Label1, form.Label2,  form.LabelTitle,
@@ -250,6 +251,12 @@ void TestAbout::looksAsDesigned() {
         QCOMPARE(at(bevel), rgb(form.palette().color(QPalette::Dark)));
         QCOMPARE(at(bevel + QPoint(0, 1)), rgb(form.palette().color(QPalette::Light)));
         QCOMPARE(at(bevel + QPoint(0, 2)), rgb(face));
+
+        // The picture is drawn as it is, pixel for pixel.
+        const QImage picture =
+            form.ProgramIcon->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shot.copy(form.ProgramIcon->geometry()).convertToFormat(QImage::Format_RGB32),
+                 picture);
 
         // The links are drawn in pure blue, the other texts are not.
         const auto hasBlue = [&](QWidget* w) {
