@@ -161,10 +161,11 @@ void TFormA::BuildComponents() {
     setTabOrder(Button3, ButtonPlimsek);
     lastFocused_ = Button1;
 
-    connect(Button1, &QPushButton::clicked, this, &TFormA::cancel_);
-    connect(Button2, &QPushButton::clicked, this, &TFormA::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TFormA::Button3Click);
-    connect(ButtonPlimsek, &QPushButton::clicked, this, &TFormA::ButtonPlimsekClick);
+    connect(Button1, &QPushButton::clicked, this, [this] { Run(&TFormA::cancel_); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Run(&TFormA::Button2Click); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Run(&TFormA::Button3Click); });
+    connect(ButtonPlimsek, &QPushButton::clicked, this,
+            [this] { Run(&TFormA::ButtonPlimsekClick); });
 
     resize(scaled(480), scaled(222));
 }
@@ -280,6 +281,14 @@ void TFormA::done(int result) {
     QDialog::done(result);
 }
 
+void TFormA::Run(void (TFormA::*handler)()) {
+    const auto call = [this, handler] { (this->*handler)(); };
+    if (HandlerGuard)
+        HandlerGuard(call);
+    else
+        call();
+}
+
 bool TFormA::MoveFocus(QPushButton* from, bool forward) {
     const std::array<QPushButton*, 4> order{Button1, Button2, Button3, ButtonPlimsek};
     const auto count = static_cast<int>(order.size());
@@ -322,8 +331,8 @@ bool TFormA::eventFilter(QObject* watched, QEvent* event) {
         auto* label = qobject_cast<QLabel*>(watched);
         if (label && mouse->button() == Qt::LeftButton &&
             label->rect().contains(mouse->position().toPoint())) {
-            if (label == Label2) Label2Click();
-            if (label == Label5) Label5Click();
+            if (label == Label2) Run(&TFormA::Label2Click);
+            if (label == Label5) Run(&TFormA::Label5Click);
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -4,6 +4,8 @@
 #include <QMargins>
 #include <QSize>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -34,6 +36,11 @@ public:
     QPushButton* Button3 = nullptr;
     QPushButton* ButtonPlimsek = nullptr;
     // OpenDialog1, the drawing chooser, is made on demand by the desktop seam.
+
+    // Runs each click handler. The program puts its error-box runner here so that a
+    // failure in the dialog is reported like a failure in any other handler; by
+    // default the handler simply runs.
+    std::function<void(const std::function<void()>&)> HandlerGuard;
 
     // Shows the dialog modally with the ordinary arrow pointer; the pointer the
     // program had before comes back when the dialog closes.
@@ -70,6 +77,7 @@ private:
     void FitLabels();
     void ApplyOuterSize();
     bool MoveFocus(QPushButton* from, bool forward);
+    void Run(void (TFormA::*handler)());
 
     int lineHeight_ = 20;
     QSize outerSize_;

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 using namespace plimsek;
 
@@ -30,12 +31,16 @@ public:
     std::optional<QString> answer;
     QStringList presets;
     QList<QUrl> opened;
+    bool failOpen = false;
 
     std::optional<QString> chooseDrawing(QWidget*, const QString& preset) override {
         presets << preset;
         return answer;
     }
-    void open(const QUrl& url) override { opened << url; }
+    void open(const QUrl& url) override {
+        opened << url;
+        if (failOpen) throw std::runtime_error("no viewer");
+    }
 };
 
 // Prepares the dialog as the main window's key handler does before each showing.
@@ -102,6 +107,7 @@ private slots:
     void escapeIsIgnored();
     void closeBoxActsAsOk();
     void focusIsRememberedBetweenShowings();
+    void handlersRunUnderTheGuard();
     void realChooserAcceptsAName();
 };
 
@@ -469,6 +475,30 @@ void TestAbout::focusIsRememberedBetweenShowings() {
         QCOMPARE(QApplication::focusWidget(), form.Button3);
         form.cancel_();
     });
+}
+
+// A failing handler stops there and is reported by whoever guards the handlers;
+// the dialog stays usable.
+void TestAbout::handlersRunUnderTheGuard() {
+    TFormA form(120.0, nullptr);
+    QStringList reported;
+    form.HandlerGuard = [&](const std::function<void()>& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            reported << QString::fromUtf8(error.what());
+        }
+    };
+    desktop.failOpen = true;
+    Prepare(form);
+    const bool stillOpen = ShowAndAct(form, [&] {
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(form.Label5, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(reported, (QStringList{QStringLiteral("no viewer"), QStringLiteral("no viewer")}));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+    });
+    QVERIFY(!stillOpen);
+    QVERIFY(QuitRequested);
 }
 
 void TestAbout::realChooserAcceptsAName() {
