@@ -66,10 +66,11 @@ EntityCounts CountEntities(const char* fileName) {
             if (sectionName && code == 2)
                 inEntities = value.equals("ENTITIES") || value.equals("BLOCKS");
             sectionName = code == 0 && value.equals("SECTION");
-            if (code != 0 || !inEntities) continue;
+            if (code != 0) continue;
+            if (value.equals("ENDSEC")) inEntities = false;
+            if (!inEntities) continue;
             const std::string name(value.view());
-            if (name != "VERTEX" && name != "SEQEND" && name != "BLOCK" && name != "ENDBLK" &&
-                name != "ENDSEC")
+            if (name != "VERTEX" && name != "SEQEND" && name != "BLOCK" && name != "ENDBLK")
                 ++counts.byName[name];
         }
     } catch (const IoError&) {
@@ -111,8 +112,8 @@ void PrintSummary(const char* argument, const std::string* error) {
 
     const EntityCounts counts = CountEntities(argument);
     if (auto it = counts.byName.find("LWPOLYLINE"); it != counts.byName.end())
-        std::printf("  note: %d LWPOLYLINE entities are not shown: save the drawing as DXF R12\n",
-                    it->second);
+        std::printf("  note: %d LWPOLYLINE %s not shown: save the drawing as DXF R12\n", it->second,
+                    it->second == 1 ? "entity is" : "entities are");
     std::string others;
     int otherCount = 0;
     for (const auto& [name, count] : counts.byName) {
