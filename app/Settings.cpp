@@ -3,6 +3,7 @@
 #include "ProgramDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
@@ -31,6 +32,11 @@ QString PreferredKey(const QStringList& keys) {
     return keys.contains(QLatin1String(WriteName)) ? QString::fromLatin1(WriteName) : keys.first();
 }
 
+QByteArray FileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool HoldsNoData(const QVariant& value) {
     if (!value.isValid()) return true;
     if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().isEmpty();
@@ -56,7 +62,7 @@ QString ReadDrawingFileName() {
 
 void WriteDrawingFileName(const QString& fileName) {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
-    // A half-written file must never replace the old one.
+    // Never fall back to writing in place: a crash halfway would lose the old value.
     settings.setAtomicSyncRequired(true);
 
 #ifndef Q_OS_WIN
@@ -66,12 +72,20 @@ void WriteDrawingFileName(const QString& fileName) {
         throw SettingsError(std::string("Failed to create key ") + Section);
 #endif
 
+    // QSettings reports the first error it met, so a hand-edited file it could
+    // not fully parse would make the save that replaces it look failed; there,
+    // whether the file on disk changed tells.
+    const bool badlyFormed = settings.status() == QSettings::FormatError;
+    const QByteArray formerFile = badlyFormed ? FileContents(settings.fileName()) : QByteArray();
+
     for (const QString& key : KeysNamed(settings, WriteName))
         if (key != QLatin1String(WriteName)) settings.remove(key);
     settings.setValue(WriteName, fileName);
     settings.sync();
-    if (settings.status() != QSettings::NoError)
-        throw SettingsError(std::string("Failed to set data for '") + WriteName + "'");
+    const bool saved = badlyFormed ? settings.status() == QSettings::FormatError &&
+                                         FileContents(settings.fileName()) != formerFile
+                                   : settings.status() == QSettings::NoError;
+    if (!saved) throw SettingsError(std::string("Failed to set data for '") + WriteName + "'");
 }
 
 } // namespace plimsek

@@ -54,6 +54,7 @@ private slots:
     void handWrittenValue_data();
     void handWrittenValue();
     void writeLeavesOneSpellingAndOtherValues();
+    void badlyFormedFileIsReplaced();
     void failedWrite_data();
     void failedWrite();
 
@@ -196,40 +197,51 @@ void TestSettings::writeLeavesOneSpellingAndOtherValues() {
     QCOMPARE(ReadDrawingFileName(), QString("/new.dxf"));
 }
 
+void TestSettings::badlyFormedFileIsReplaced() {
+    const QByteArray before = "[General\nFileName=/old.dxf\n\x01junk=\n";
+    writeFile(before);
+    WriteDrawingFileName("/new.dxf");
+    QVERIFY(readFile() != before);
+    QCOMPARE(ReadDrawingFileName(), QString("/new.dxf"));
+}
+
 void TestSettings::failedWrite_data() {
     QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QString>("error");
 
+    const QString notSaved = "Failed to set data for 'FileName'";
+    const QByteArray old = "[General]\nFileName=/old.dxf\n";
     // Permission bits do not stop root, so each obstacle is one that does.
-    QTest::newRow("folder is a file") << "folder is a file"
-                                      << "Failed to create key Plimsek";
-    QTest::newRow("file is a folder") << "file is a folder"
-                                      << "Failed to set data for 'FileName'";
-    QTest::newRow("disk refuses the data") << "file size limit 0"
-                                           << "Failed to set data for 'FileName'";
-    QTest::newRow("disk fills during the write") << "file size limit 100"
-                                                 << "Failed to set data for 'FileName'";
+    QTest::newRow("folder is a file")
+        << "folder is a file" << QByteArray() << "Failed to create key Plimsek";
+    QTest::newRow("file is a folder") << "file is a folder" << QByteArray() << notSaved;
+    QTest::newRow("disk refuses the data") << "size limit 0" << old << notSaved;
+    QTest::newRow("disk refuses, old file badly formed")
+        << "size limit 0" << QByteArray("[General\nFileName=/old.dxf\n") << notSaved;
+    QTest::newRow("disk fills during the write") << "size limit 100" << old << notSaved;
 }
 
 void TestSettings::failedWrite() {
     QFETCH(QString, obstacle);
+    QFETCH(QByteArray, before);
     QFETCH(QString, error);
 
-    QByteArray before;
+    const auto write = [] { WriteDrawingFileName("/" + QString(500, 'n') + ".dxf"); };
     QString message;
     if (obstacle == "folder is a file") {
         QFile blocker(folder());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        message = ErrorOf([] { WriteDrawingFileName("/new.dxf"); });
+        message = ErrorOf(write);
+        QVERIFY(QFileInfo(folder()).isFile());
     } else if (obstacle == "file is a folder") {
         QVERIFY(QDir().mkpath(file()));
-        message = ErrorOf([] { WriteDrawingFileName("/new.dxf"); });
+        message = ErrorOf(write);
         QVERIFY(QFileInfo(file()).isDir());
     } else {
 #ifdef Q_OS_UNIX
         // Like a full disk: the new file cannot be written out, and the old
         // one must be left as it was.
-        before = "[General]\nFileName=/old.dxf\n";
         writeFile(before);
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -237,7 +249,7 @@ void TestSettings::failedWrite() {
         tight.rlim_cur = obstacle.section(' ', -1).toULongLong();
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-        message = ErrorOf([] { WriteDrawingFileName("/" + QString(500, 'n') + ".dxf"); });
+        message = ErrorOf(write);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         if (obstacle.endsWith(" 100"))
