@@ -139,9 +139,9 @@ for k in range(12):
 
 def cloud(cx, cy, s):
     pts = []
-    bumps = [(-10, 0, 5, 0, 180), (-3, 3, 7, 0, 180), (6, 1, 6, 0, 180)]
+    bumps = [(-10, 0, 5), (-3, 3, 7), (6, 1, 6)]
     pts += [(cx - 15 * s, cy - 2 * s)]
-    for bx, by, r, a0, a1 in bumps:
+    for bx, by, r in bumps:
         pts += arc(cx + bx * s, cy + by * s, r * s, r * s, 170, 10, 9)
     pts += [(cx + 12 * s, cy - 2 * s), (cx - 15 * s, cy - 2 * s)]
     return pts
