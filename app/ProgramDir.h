@@ -11,8 +11,4 @@ extern QString ProgramDir;
 // name without any separator gives its first character.
 QString ProgramDirOf(const QString& executablePath, QChar separator);
 
-// ProgramDirOf the running executable, in the platform's own spelling.
-// Needs a QCoreApplication.
-QString ComputeProgramDir();
-
 } // namespace plimsek
