@@ -31,8 +31,9 @@ namespace {
 
 DrawingFile::DrawingFile(const std::filesystem::path& fileName) : fileName_(fileName) {
     if (fileName.empty()) throw IoError("No drawing file name");
-    if (_wsopen_s(&fd_, fileName.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYWR, _S_IREAD) != 0)
-        Fail(errno, fileName);
+    if (const int error =
+            _wsopen_s(&fd_, fileName.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYWR, _S_IREAD))
+        Fail(error, fileName);
     struct _stat64 status;
     if (_fstat64(fd_, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         _close(fd_);

@@ -1,4 +1,5 @@
 #include "LoadDrawing.h"
+#include "LoadDrawingFrom.h"
 
 #include "DrawOrder.h"
 #include "DrawingFile.h"
@@ -73,9 +74,8 @@ void CommitStaged() {
 
 } // namespace
 
-void LoadDrawing(const std::filesystem::path& fileName) {
-    DrawingFile file(fileName); // 1. open; a failure here changes nothing
-    TextReader reader(file);
+void LoadDrawingFrom(ByteSource& source) {
+    TextReader reader(source);
     Line value;
 
     reader.skipToLine("VERTEX"); // 2.
@@ -101,8 +101,13 @@ void LoadDrawing(const std::filesystem::path& fileName) {
         }
     }
 
-    CommitStaged();   // 6. the file closes as `file` goes out of scope
+    CommitStaged();
     BuildDrawOrder(); // 7.
 }
+
+void LoadDrawing(const std::filesystem::path& fileName) {
+    DrawingFile file(fileName); // 1. open; a failure here changes nothing
+    LoadDrawingFrom(file);
+} // 6. the file closes here
 
 } // namespace plimsek

@@ -5,7 +5,6 @@
 // get. --table prints the tables themselves, for tests and for comparing
 // drawings; without it a short summary says what is drawn and what is not.
 
-#include "../app/ErrorText.h"
 #include "DrawOrder.h"
 #include "DrawingFile.h"
 #include "IoError.h"
@@ -13,6 +12,7 @@
 #include "LoadSummary.h"
 #include "Tables.h"
 #include "TextReader.h"
+#include "app/ErrorText.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,0 +1,163 @@
+// Loader benchmark: writes large drawings to a temporary folder, then times a
+// whole `plimsek-inspect --table FILE` process against `wc -l FILE` on the same
+// file, run in turns so both see the same warm page cache, and reports the
+// medians, their ratio and the loader's peak memory.
+//
+//   bench_loader PLIMSEK_INSPECT [RUNS] [LINES]
+//
+// The workloads look like what CAD programs write: right-aligned group codes,
+// about 1.8 million LINE entities (some 200 MB), the polylines at the very end,
+// with CR LF line ends and with LF line ends. A tenth-size file shows that peak
+// memory does not grow with the file.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteWorkload(const fs::path& path, long lines, const char* eol) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    auto pair = [&](const char* code, const std::string& value) {
+        std::fprintf(out, "%s%s%s%s", code, eol, value.c_str(), eol);
+    };
+    pair("  0", "SECTION");
+    pair("  2", "ENTITIES");
+    char number[32];
+    auto coordinate = [&](long k, int salt) {
+        std::snprintf(number, sizeof number, "%.3f",
+                      double((k * 7919 + salt * 104729) % 200000) / 1000.0 - 100.0);
+        return std::string(number);
+    };
+    for (long k = 0; k < lines; ++k) {
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "%lX", k + 0x100);
+        pair("  0", "LINE");
+        pair("  5", handle);
+        pair("  8", "0");
+        pair(" 10", coordinate(k, 1));
+        pair(" 20", coordinate(k, 2));
+        pair(" 30", "0.0");
+        pair(" 11", coordinate(k, 3));
+        pair(" 21", coordinate(k, 4));
+        pair(" 31", "0.0");
+    }
+    for (int p = 0; p < 80; ++p) {
+        pair("  0", "POLYLINE");
+        pair("  8", "0");
+        pair(" 66", "1");
+        for (int v = 0; v < 20 + p; ++v) {
+            pair("  0", "VERTEX");
+            pair("  8", "0");
+            pair(" 10", coordinate(p * 100 + v, 5));
+            pair(" 20", coordinate(p * 100 + v, 6));
+            pair(" 30", "0.0");
+        }
+        pair("  0", "SEQEND");
+    }
+    pair("  0", "ENDSEC");
+    pair("  0", "EOF");
+    std::fclose(out);
+}
+
+struct Run {
+    double seconds;
+    long maxRssKiB;
+};
+
+Run Spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        std::perror(args[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const auto stop = std::chrono::steady_clock::now();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", args[0]);
+        std::exit(1);
+    }
+    return {std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Measure(const std::string& inspect, const fs::path& file, int runs) {
+    std::vector<double> loader, wc;
+    long rss = 0;
+    Spawn({inspect, "--table", file}); // warm the page cache
+    for (int i = 0; i < runs; ++i) {
+        const Run r = Spawn({inspect, "--table", file});
+        loader.push_back(r.seconds);
+        rss = std::max(rss, r.maxRssKiB);
+        wc.push_back(Spawn({"wc", "-l", file}).seconds);
+    }
+    const double l = Median(loader), w = Median(wc);
+    std::printf(
+        "%-16s %8.1f MB  loader %7.4f s  wc -l %7.4f s  ratio %5.2f  loader peak RSS %6ld KiB\n",
+        file.filename().c_str(), double(fs::file_size(file)) / 1e6, l, w, l / w, rss);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_loader PLIMSEK_INSPECT [RUNS] [LINES]\n");
+        return 2;
+    }
+    const std::string inspect = fs::absolute(argv[1]);
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 11;
+    const long lines = argc > 3 ? std::atol(argv[3]) : 1800000;
+
+    char pattern[] = "/tmp/plimsek-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const fs::path dir = pattern;
+    const fs::path crlf = dir / "lines-crlf.dxf", lf = dir / "lines-lf.dxf",
+                   small = dir / "tenth-crlf.dxf";
+    WriteWorkload(crlf, lines, "\r\n");
+    WriteWorkload(lf, lines, "\n");
+    WriteWorkload(small, lines / 10, "\r\n");
+    const fs::path empty = dir / "empty.dxf";
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    std::printf("medians of %d runs each, taken in turns\n", runs);
+    Measure(inspect, crlf, runs);
+    Measure(inspect, lf, runs);
+    Measure(inspect, small, runs);
+    Measure(inspect, empty, runs);
+    fs::remove_all(dir);
+    return 0;
+}
