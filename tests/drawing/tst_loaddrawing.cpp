@@ -12,9 +12,11 @@
 #include <QTest>
 
 #include <cerrno>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace plimsek;
 using namespace plimsek::test;
@@ -137,11 +139,13 @@ private slots:
         QTest::newRow("file used as a folder") << good + "/x.dxf"
                                                << "Invalid filename";
         QTest::newRow("folder") << dir.path() << "File access denied";
+#ifdef Q_OS_UNIX
         QTest::newRow("device") << "/dev/zero"
                                 << "File access denied";
         const QString fifo = dir.filePath("fifo");
         QVERIFY(mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
         QTest::newRow("FIFO, no writer") << fifo << "File access denied";
+#endif
         QTest::newRow("empty name") << QString() << "No drawing file name";
     }
     void failedLoadChangesNothing() {
@@ -153,6 +157,7 @@ private slots:
         QVERIFY(TablesSnapshot::Take() == before);
     }
 
+#ifdef Q_OS_UNIX
     void unreadableFile() {
         if (geteuid() == 0) QSKIP("root reads every file");
         const QString path = WriteFile(dir, "locked.dxf", Drawing({2}));
@@ -171,6 +176,7 @@ private slots:
         setrlimit(RLIMIT_NOFILE, &saved);
         QCOMPARE(error, QString("Too many open files"));
     }
+#endif
 
     // A reload of a smaller drawing must look exactly like a first load of it.
     void reloadMatchesFirstLoad() {
