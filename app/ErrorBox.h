@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <utility>
+
+namespace plimsek {
+
+// The caption of every error box: the executable's file name up to its first
+// full stop, every character after the first in lower case.
+QString ApplicationTitleOf(const QString& executableFileName);
+QString ApplicationTitle();
+
+// Shows the message in an application-modal box with the critical icon and one
+// OK button, and returns when the user has closed it. Timer ticks go on meanwhile.
+void ShowErrorBox(const std::string& message);
+
+// Runs one handler so that a failure stops only that handler: the error is shown
+// in the error box and the program carries on with the next event. Returns
+// whether the handler ran to its end.
+template <typename Handler> bool RunHandler(Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+        return true;
+    } catch (const std::exception& error) {
+        ShowErrorBox(error.what());
+    }
+    return false;
+}
+
+} // namespace plimsek

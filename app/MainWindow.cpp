@@ -1,0 +1,186 @@
+#include "MainWindow.h"
+
+#include "AnimationClock.h"
+#include "ErrorBox.h"
+#include "FrameRenderer.h"
+#include "LoadDrawing.h"
+#include "ProgramDir.h"
+#include "Projection.h"
+#include "Settings.h"
+#include "SharedValues.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QExposeEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QOpenGLContext>
+#include <QScreen>
+
+#include <GL/gl.h>
+
+namespace plimsek {
+
+TfrmGL* frmGL = nullptr;
+
+namespace {
+
+constexpr int DesignInterval = 200; // ms until the first tick sets the pace
+constexpr QSize DesignSize(537, 408);
+
+} // namespace
+
+TfrmGL::TfrmGL() {
+    setSurfaceType(QSurface::OpenGLSurface);
+    setFormat(ApplyPixelFormat());
+    setFlags(Qt::Window | Qt::FramelessWindowHint);
+    setTitle(QStringLiteral("Tandrel"));
+    // Only seen when the desktop refuses full screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect design(QPoint(), DesignSize);
+        design.moveCenter(screen->geometry().center());
+        setGeometry(design);
+    }
+
+    Timer1.setTimerType(Qt::PreciseTimer);
+    Timer1.setInterval(DesignInterval);
+    connect(&Timer1, &QTimer::timeout, this,
+            [this] { RunHandler([this] { Timer1Timer(*this); }); });
+    Timer1.start();
+
+    RunHandler([this] { FormCreate(); });
+}
+
+TfrmGL::~TfrmGL() {
+    FormDestroy();
+}
+
+QSurfaceFormat TfrmGL::ApplyPixelFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
+    return format;
+}
+
+void TfrmGL::FormCreate() {
+    // The real path, so a symlink to the program still finds its data files.
+    ProgramDir =
+        ProgramDirOf(QDir::toNativeSeparators(
+                         QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()),
+                     QDir::separator());
+    // A failed read or load is shown and creation goes on, so that a drawing
+    // chosen later in the dialog still has a full-screen context to show on.
+    const bool nameRead = RunHandler([] { DrawingFileName = ReadDrawingFileName(); });
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    PointerHidden = true;
+    if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); });
+    MakeRenderingContext();
+    PlaceFullScreen();
+}
+
+void TfrmGL::MakeRenderingContext() {
+    create();
+    GLContext = std::make_unique<QOpenGLContext>();
+    GLContext->setFormat(requestedFormat());
+    // Without a context nothing is drawn; the program itself still runs.
+    if (GLContext->create()) GLContext->makeCurrent(this);
+}
+
+void TfrmGL::PlaceFullScreen() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary == nullptr) return;
+    if (screen() != primary) setScreen(primary);
+    if (geometry() != primary->geometry()) setGeometry(primary->geometry());
+    // Wayland places windows itself: only the full-screen state gets it there.
+    if (!windowStates().testFlag(Qt::WindowFullScreen)) setWindowStates(Qt::WindowFullScreen);
+}
+
+void TfrmGL::FormResize() {
+    PlaceFullScreen();
+    if (!GLContext || !GLContext->isValid() || handle() == nullptr) return;
+    if (QOpenGLContext::currentContext() != GLContext.get() && !GLContext->makeCurrent(this))
+        return;
+
+    const qreal ratio = devicePixelRatio();
+    const int w = qRound(width() * ratio);
+    const int h = qRound(height() * ratio);
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const OrthoBox box = ProjectionFor(w, h);
+    glOrtho(box.left, box.right, box.bottom, box.top, box.nearZ, box.farZ);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    requestUpdate();
+}
+
+void TfrmGL::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    // Tab without Ctrl is keyboard navigation, which this window has none of.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !modifiers.testFlag(Qt::ControlModifier))
+        return;
+    ShowInformationDialog();
+}
+
+void TfrmGL::ShowInformationDialog() {
+    emit InformationDialogRequested();
+    // The information dialog is prepared and shown modally here.
+}
+
+void TfrmGL::FormClick() {}
+
+void TfrmGL::FormPaint() {
+    // A closed window has lost its surface while the timer may still tick once.
+    if (handle() == nullptr) return;
+    plimsek::FormPaint(GLContext.get(), this);
+}
+
+void TfrmGL::FormDestroy() {
+    if (GLContext) GLContext->doneCurrent();
+    GLContext.reset();
+    destroy();
+    if (PointerHidden) QGuiApplication::restoreOverrideCursor();
+    PointerHidden = false;
+    RunHandler([] { WriteDrawingFileName(DrawingFileName); });
+}
+
+bool TfrmGL::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::UpdateRequest:
+        RunHandler([this] { FormPaint(); });
+        return true;
+    case QEvent::Close: {
+        const bool handled = QWindow::event(event);
+        // The main window's end is the program's end, whatever else is open.
+        if (event->isAccepted()) QCoreApplication::quit();
+        return handled;
+    }
+    default:
+        return QWindow::event(event);
+    }
+}
+
+void TfrmGL::exposeEvent(QExposeEvent*) {
+    if (isExposed()) RunHandler([this] { FormPaint(); });
+}
+
+void TfrmGL::resizeEvent(QResizeEvent*) {
+    RunHandler([this] { FormResize(); });
+}
+
+void TfrmGL::keyPressEvent(QKeyEvent* event) {
+    RunHandler([this, event] { FormKeyDown(event->key(), event->modifiers()); });
+}
+
+void TfrmGL::mouseReleaseEvent(QMouseEvent*) {
+    RunHandler([this] { FormClick(); });
+}
+
+} // namespace plimsek

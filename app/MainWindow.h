@@ -1,0 +1,68 @@
+#pragma once
+
+#include "AnimationHost.h"
+
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+
+class QOpenGLContext;
+
+namespace plimsek {
+
+// The full-screen window the drawing is animated on. Its handlers are the
+// program's lifecycle: FormCreate takes the pointer and the rendering context,
+// FormDestroy gives them back and remembers the drawing.
+class TfrmGL : public QWindow, public AnimationHost {
+    Q_OBJECT
+
+public:
+    TfrmGL();  // runs FormCreate
+    ~TfrmGL(); // runs FormDestroy
+
+    // Double-buffered, compatibility profile for immediate-mode line strips,
+    // no depth or stencil buffer.
+    static QSurfaceFormat ApplyPixelFormat();
+
+    QTimer& AnimationTimer() override { return Timer1; }
+    QOpenGLContext* RenderingContext() const { return GLContext.get(); }
+
+    // Where every key but Escape and Tab ends up.
+    void ShowInformationDialog();
+
+signals:
+    // Emitted each time the information dialog is about to be shown.
+    void InformationDialogRequested();
+
+protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormResize();
+    void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormClick();
+    void FormDestroy();
+    void FormPaint();
+
+    void MakeRenderingContext();
+    void PlaceFullScreen();
+
+    void PaintFrame() override { FormPaint(); }
+    void CloseMainWindow() override { close(); }
+
+    QTimer Timer1;
+    std::unique_ptr<QOpenGLContext> GLContext;
+    bool PointerHidden = false;
+};
+
+// The program's main window, from start-up to exit.
+extern TfrmGL* frmGL;
+
+} // namespace plimsek

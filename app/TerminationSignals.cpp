@@ -1,0 +1,67 @@
+#include "TerminationSignals.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace plimsek {
+
+#ifdef Q_OS_UNIX
+
+namespace {
+
+constexpr int Handled[] = {SIGTERM, SIGINT, SIGHUP};
+
+// [0] is written by the signal handler, [1] is watched by the event loop.
+int Pair[2] = {-1, -1};
+
+void OnSignal(int) {
+    // Only async-signal-safe calls here; the loop does the rest.
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(Pair[0], &byte, 1);
+}
+
+} // namespace
+
+TerminationSignals::TerminationSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, Pair) != 0) return;
+    Notifier = new QSocketNotifier(Pair[1], QSocketNotifier::Read, this);
+    connect(Notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(Pair[1], bytes, sizeof bytes) > 0) {
+        }
+        emit Received();
+    });
+
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : Handled)
+        ::sigaction(signal, &action, nullptr);
+}
+
+TerminationSignals::~TerminationSignals() {
+    if (Notifier == nullptr) return;
+    for (const int signal : Handled)
+        std::signal(signal, SIG_DFL);
+    delete Notifier;
+    ::close(Pair[0]);
+    ::close(Pair[1]);
+    Pair[0] = Pair[1] = -1;
+}
+
+#else
+
+TerminationSignals::TerminationSignals() = default;
+TerminationSignals::~TerminationSignals() = default;
+
+#endif
+
+} // namespace plimsek

@@ -1,0 +1,366 @@
+#include "AnimationPosition.h"
+#include "ErrorBox.h"
+#include "MainWindow.h"
+#include "Projection.h"
+#include "ReadBack.h"
+#include "Settings.h"
+#include "SharedValues.h"
+#include "Tables.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QOpenGLContext>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <GL/gl.h>
+
+#include <functional>
+#include <memory>
+
+using namespace plimsek;
+
+namespace {
+
+const QString Square = QStringLiteral(FIXTURES "/square.dxf");
+
+QString SettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Velmar/Plimsek.conf");
+}
+
+// Leaves exactly one stored value for the next TfrmGL to read.
+void StoreSetting(const QString& name, const QVariant& value) {
+    QFile::remove(SettingsFile());
+    QSettings stored(SettingsFile(), QSettings::IniFormat);
+    stored.setValue(name, value);
+}
+
+QVariant StoredSetting(const QString& name) {
+    return QSettings(SettingsFile(), QSettings::IniFormat).value(name);
+}
+
+// What the error box showed before the test closed it.
+struct SeenBox {
+    int count = 0;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+};
+
+// Closes every error box that opens from now on with its OK button, after
+// `whileOpen` has run with the box on screen.
+class ErrorBoxCloser : public QObject {
+public:
+    explicit ErrorBoxCloser(std::function<void()> whileOpen = {})
+        : WhileOpen(std::move(whileOpen)) {
+        connect(&Poll, &QTimer::timeout, this, &ErrorBoxCloser::Look);
+        Poll.start(20);
+    }
+    SeenBox Seen;
+
+private:
+    void Look() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible() || Handled.contains(box)) continue;
+            Handled.append(box);
+            ++Seen.count;
+            Seen.title = box->windowTitle();
+            Seen.text = box->text();
+            Seen.icon = box->icon();
+            Seen.buttons = box->standardButtons();
+            Seen.modality = box->windowModality();
+            if (WhileOpen) WhileOpen();
+            box->button(QMessageBox::Ok)->click();
+        }
+    }
+    std::function<void()> WhileOpen;
+    QTimer Poll;
+    QList<QMessageBox*> Handled;
+};
+
+void ResetShared() {
+    DrawingFileName.clear();
+    QuitRequested = false;
+    ReloadRequested = false;
+    DrawProgress = 0;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        ResetShared();
+        StoreSetting(QStringLiteral("FileName"), Square);
+    }
+
+    void coversThePrimaryScreen() {
+        TfrmGL window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(window.geometry(), screen);
+        QCOMPARE(window.mapToGlobal(QPoint(0, 0)), screen.topLeft());
+        QVERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
+        QVERIFY(window.flags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(window.title(), QStringLiteral("Tandrel"));
+        QCOMPARE(DrawingFileName, Square);
+        QCOMPARE(PointCount, 6);
+
+        QVERIFY(window.AnimationTimer().isActive());
+        QCOMPARE(window.AnimationTimer().timerType(), Qt::PreciseTimer);
+        QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+
+        QOpenGLContext* context = window.RenderingContext();
+        QVERIFY(context != nullptr && context->isValid());
+        QCOMPARE(QOpenGLContext::currentContext(), context);
+        QVERIFY(context->format().swapBehavior() != QSurfaceFormat::SingleBuffer);
+    }
+
+    void snapsBackAfterResize() {
+        TfrmGL window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(100, 50, 300, 200);
+        QTRY_COMPARE(window.geometry(), QGuiApplication::primaryScreen()->geometry());
+    }
+
+    void projectionFollowsTheShape_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("halfWidth");
+        QTest::addColumn<double>("halfHeight");
+        QTest::newRow("1024x768") << 1024 << 768 << 5.0 * 1024 / 768 << 5.0;
+        QTest::newRow("768x1024") << 768 << 1024 << 5.0 << 5.0 * 1024 / 768;
+        QTest::newRow("square") << 600 << 600 << 5.0 << 5.0;
+        QTest::newRow("one pixel high") << 1920 << 1 << 9600.0 << 5.0;
+    }
+    void projectionFollowsTheShape() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(double, halfWidth);
+        QFETCH(double, halfHeight);
+        const OrthoBox box = ProjectionFor(width, height);
+        QCOMPARE(box.left, -halfWidth);
+        QCOMPARE(box.right, halfWidth);
+        QCOMPARE(box.bottom, -halfHeight);
+        QCOMPARE(box.top, halfHeight);
+        QCOMPARE(box.nearZ, -5.0);
+        QCOMPARE(box.farZ, 5.0);
+    }
+
+    // The matrices the window really set up on its context.
+    void windowSetsViewportAndMatrices() {
+        TfrmGL window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(QOpenGLContext::currentContext(), window.RenderingContext());
+        const qreal ratio = window.devicePixelRatio();
+        const int w = qRound(window.width() * ratio);
+        const int h = qRound(window.height() * ratio);
+
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        QCOMPARE(viewport[2], w);
+        QCOMPARE(viewport[3], h);
+
+        const OrthoBox box = ProjectionFor(w, h);
+        GLdouble projection[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        QVERIFY(qAbs(projection[0] - 2 / (box.right - box.left)) < 1e-6);
+        QVERIFY(qAbs(projection[5] - 2 / (box.top - box.bottom)) < 1e-6);
+        QVERIFY(qAbs(projection[10] - -0.2) < 1e-6);
+        QVERIFY(qAbs(projection[12]) < 1e-6 && qAbs(projection[13]) < 1e-6);
+        // On the usual test screen the shorter side spans -5..5.
+        if (w == 1024 && h == 768) QVERIFY(qAbs(projection[0] - 0.15) < 1e-6);
+
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        QCOMPARE(mode, GL_MODELVIEW);
+        GLdouble modelView[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(modelView[i], i % 5 == 0 ? 1.0 : 0.0);
+    }
+
+    void keysReachTheDialog_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("dialogs");
+        const int none = Qt::NoModifier;
+        QTest::newRow("letter") << int(Qt::Key_A) << none << 1;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << none << 1;
+        QTest::newRow("arrow") << int(Qt::Key_Left) << none << 1;
+        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << 1;
+        QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Alt alone") << int(Qt::Key_Alt) << int(Qt::AltModifier) << 1;
+        QTest::newRow("F10") << int(Qt::Key_F10) << none << 1;
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Shift+Tab")
+            << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << 1;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << none << 0;
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << 0;
+    }
+    void keysReachTheDialog() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, dialogs);
+        TfrmGL window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy shown(&window, &TfrmGL::InformationDialogRequested);
+        // One event each, as the window system delivers them; QTest would press
+        // the modifiers first, and each of those is a key of its own.
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::sendEvent(&window, &press);
+        QCoreApplication::sendEvent(&window, &release);
+        QCOMPARE(shown.count(), dialogs);
+        QVERIFY(window.isVisible());
+    }
+
+    void clicksDoNothing() {
+        TfrmGL window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy shown(&window, &TfrmGL::InformationDialogRequested);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(500, 300));
+        QCOMPARE(shown.count(), 0);
+        QVERIFY(window.isVisible());
+    }
+
+    void escapeEndsTheProgramAndRemembersTheDrawing() {
+        auto window = std::make_unique<TfrmGL>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        DrawingFileName = QStringLiteral("/somewhere/else.dxf");
+
+        bool timedOut = false;
+        QTimer::singleShot(100, window.get(),
+                           [&] { QTest::keyClick(window.get(), Qt::Key_Escape); });
+        QTimer::singleShot(10000, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!timedOut);
+        QVERIFY(!window->isVisible());
+        // Nothing is written before the window goes away, then exactly the name in use.
+        QCOMPARE(StoredSetting(QStringLiteral("FileName")).toString(), Square);
+        window.reset();
+        QCOMPARE(StoredSetting(QStringLiteral("FileName")).toString(),
+                 QStringLiteral("/somewhere/else.dxf"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(QOpenGLContext::currentContext(), nullptr);
+    }
+
+    void quitRequestClosesTheWindowAtTheNextTick() {
+        auto window = std::make_unique<TfrmGL>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QuitRequested = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 2000);
+        window.reset();
+        QCOMPARE(StoredSetting(QStringLiteral("FileName")).toString(), Square);
+    }
+
+    // A failed read or first load is shown, and the window still gets its
+    // context and full screen, so a drawing chosen later shows.
+    void creationFailureShowsTheBoxAndDrawingGoesOn_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("missing drawing")
+            << "Filename" << QVariant(QStringLiteral(FIXTURES "/absent.dxf")) << "File not found."
+            << QStringLiteral(FIXTURES "/absent.dxf");
+        QTest::newRow("setting of the wrong type")
+            << "Filename" << QVariant(QByteArray("binary")) << "Invalid data type for 'Filename'"
+            << QString();
+    }
+    void creationFailureShowsTheBoxAndDrawingGoesOn() {
+        QFETCH(QString, name);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, text);
+        QFETCH(QString, fileName);
+        StoreSetting(name, stored);
+        ErrorBoxCloser closer;
+        TfrmGL window;
+        QCOMPARE(closer.Seen.count, 1);
+        QCOMPARE(closer.Seen.text, text);
+        QCOMPARE(closer.Seen.title, ApplicationTitleOf(QStringLiteral("tst_mainwindow")));
+        QCOMPARE(closer.Seen.icon, QMessageBox::Critical);
+        QCOMPARE(closer.Seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(closer.Seen.modality, Qt::ApplicationModal);
+        QCOMPARE(DrawingFileName, fileName);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.geometry(), QGuiApplication::primaryScreen()->geometry());
+        QVERIFY(window.RenderingContext() != nullptr && window.RenderingContext()->isValid());
+
+        DrawingFileName = Square;
+        ReloadRequested = true;
+        QTRY_COMPARE(PointCount, 6);
+        const QSize size = window.size() * window.devicePixelRatio();
+        // The square's lower edge, at y = -2 drawing units, crosses the middle column.
+        const int row = qRound(size.height() / 2.0 - 2 * size.height() / 10.0);
+        test::FrameCapture capture(size);
+        QVERIFY(capture.IsComplete());
+        QTRY_VERIFY(test::IsWhite(capture.Read(), size.width() / 2, row));
+        QVERIFY(test::IsBlack(capture.Read(), size.width() / 2, size.height() / 2));
+    }
+
+    // A failing tick stops that tick only: the box shows, ticks go on behind it.
+    void failedReloadShowsTheBoxWhileTicksGoOn() {
+        std::int32_t progressAtOpen = -1;
+        std::int32_t progressAfterWait = -1;
+        ErrorBoxCloser closer([&] {
+            progressAtOpen = DrawProgress;
+            QTest::qWait(700);
+            progressAfterWait = DrawProgress;
+        });
+        TfrmGL window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(closer.Seen.count, 0);
+
+        DrawingFileName = QStringLiteral(FIXTURES "/absent.dxf");
+        ReloadRequested = true;
+        QTRY_COMPARE(closer.Seen.count, 1);
+        QCOMPARE(closer.Seen.text, QStringLiteral("File not found."));
+        QVERIFY(progressAfterWait != progressAtOpen);
+        QVERIFY(!ReloadRequested);
+        QCOMPARE(PointCount, 6);
+        QVERIFY(window.isVisible());
+        QTest::qWait(400);
+        QCOMPARE(closer.Seen.count, 1); // not retried
+    }
+};
+
+int main(int argc, char* argv[]) {
+    // Never the user's own settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication application(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
