@@ -9,15 +9,26 @@ int main(int argc, char* argv[]) {
     using namespace plimsek;
 
     QApplication application(argc, argv);
+
+    // Ready before the main window, so that a session ending while an error box
+    // of its creation is open still ends the program the orderly way.
+    TerminationSignals termination;
+    bool terminating = false;
+    QObject::connect(&termination, &TerminationSignals::Received, [&terminating] {
+        terminating = true;
+        QApplication::closeAllWindows(); // an error box or the dialog
+        if (frmGL != nullptr) frmGL->close();
+    });
+
     auto mainWindow = std::make_unique<TfrmGL>();
     frmGL = mainWindow.get();
     // The information dialog is created here, hidden, after the main window.
 
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::Received, frmGL, &QWindow::close);
-
-    frmGL->show();
-    const int result = QApplication::exec();
+    int result = 0;
+    if (!terminating) {
+        frmGL->show();
+        result = QApplication::exec();
+    }
 
     // The dialog is destroyed here, before the main window.
     frmGL = nullptr;

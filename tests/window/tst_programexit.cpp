@@ -1,0 +1,68 @@
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// Whether the process has its own handler for the signal yet (Linux's view
+// of it), so the test never races the program's start-up.
+bool Catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+// The real program, ended the way a session manager or a terminal ends it.
+class TestProgramExit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signalEndsTheProgramInOrder_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("drawing");
+        const QString square = QStringLiteral(FIXTURES "/square.dxf");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << square;
+        QTest::newRow("SIGINT") << int(SIGINT) << square;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << square;
+        QTest::newRow("SIGTERM over the start-up error box")
+            << int(SIGTERM) << QStringLiteral(FIXTURES "/absent.dxf");
+    }
+    void signalEndsTheProgramInOrder() {
+        QFETCH(int, signal);
+        QFETCH(QString, drawing);
+        QTemporaryDir config;
+        const QString settingsFile = config.path() + QStringLiteral("/Velmar/Plimsek.conf");
+        // Spelt as the read asks for it, so the exit's own "FileName" tells that it wrote.
+        QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("Filename"), drawing);
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(program.processId(), signal), 10000);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        const QSettings written(settingsFile, QSettings::IniFormat);
+        QCOMPARE(written.childKeys(), QStringList{QStringLiteral("FileName")});
+        QCOMPARE(written.value(QStringLiteral("FileName")).toString(), drawing);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramExit)
+#include "tst_programexit.moc"
