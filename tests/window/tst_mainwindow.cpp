@@ -107,6 +107,22 @@ private slots:
         StoreSetting(QStringLiteral("FileName"), Square);
     }
 
+    void titleOfTheErrorBox_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("as built") << "Plimsek" << "Plimsek";
+        QTest::newRow("Windows name") << "PLIMSEK.EXE" << "Plimsek";
+        QTest::newRow("first letter kept") << "plimSek" << "plimsek";
+        QTest::newRow("up to the first full stop") << "Saver.Bin.exe" << "Saver";
+        QTest::newRow("Cyrillic") << "ХРАНИТЕЛЬ.exe" << "Хранитель";
+        QTest::newRow("starts with a full stop") << ".hidden" << "";
+    }
+    void titleOfTheErrorBox() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, title);
+        QCOMPARE(ApplicationTitleOf(fileName), title);
+    }
+
     void coversThePrimaryScreen() {
         TfrmGL window;
         window.show();
