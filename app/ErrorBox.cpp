@@ -4,9 +4,24 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace plimsek {
+
+namespace {
+
+// The window the failure happened over; a full-screen window would otherwise
+// cover a box that has no owner.
+QWindow* OwnerWindow() {
+    if (QWindow* focused = QGuiApplication::focusWindow()) return focused;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible()) return window;
+    return nullptr;
+}
+
+} // namespace
 
 QString ApplicationTitleOf(const QString& executableFileName) {
     const QString name = executableFileName.section(QLatin1Char('.'), 0, 0);
@@ -23,6 +38,10 @@ void ShowErrorBox(const std::string& message) {
     // The other windows wait for the box; the event loop inside exec() keeps the
     // animation timer ticking behind it.
     box.setWindowModality(Qt::ApplicationModal);
+    if (QWindow* owner = OwnerWindow()) {
+        box.winId();
+        box.windowHandle()->setTransientParent(owner);
+    }
     box.exec();
 }
 

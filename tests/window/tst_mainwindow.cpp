@@ -55,6 +55,7 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     Qt::WindowModality modality = Qt::NonModal;
+    QWindow* owner = nullptr;
 };
 
 // Closes every error box that opens from now on with its OK button, after
@@ -80,6 +81,7 @@ private:
             Seen.icon = box->icon();
             Seen.buttons = box->standardButtons();
             Seen.modality = box->windowModality();
+            Seen.owner = box->windowHandle()->transientParent();
             if (WhileOpen) WhileOpen();
             box->button(QMessageBox::Ok)->click();
         }
@@ -110,12 +112,18 @@ private slots:
     void titleOfTheErrorBox_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("title");
-        QTest::newRow("as built") << "Plimsek" << "Plimsek";
-        QTest::newRow("Windows name") << "PLIMSEK.EXE" << "Plimsek";
-        QTest::newRow("first letter kept") << "plimSek" << "plimsek";
-        QTest::newRow("up to the first full stop") << "Saver.Bin.exe" << "Saver";
-        QTest::newRow("Cyrillic") << "ХРАНИТЕЛЬ.exe" << "Хранитель";
-        QTest::newRow("starts with a full stop") << ".hidden" << "";
+        QTest::newRow("as built") << "Plimsek"
+                                  << "Plimsek";
+        QTest::newRow("Windows name") << "PLIMSEK.EXE"
+                                      << "Plimsek";
+        QTest::newRow("first letter kept") << "plimSek"
+                                           << "plimsek";
+        QTest::newRow("up to the first full stop") << "Saver.Bin.exe"
+                                                   << "Saver";
+        QTest::newRow("Cyrillic") << "ХРАНИТЕЛЬ.exe"
+                                  << "Хранитель";
+        QTest::newRow("starts with a full stop") << ".hidden"
+                                                 << "";
     }
     void titleOfTheErrorBox() {
         QFETCH(QString, fileName);
@@ -361,6 +369,7 @@ private slots:
         ReloadRequested = true;
         QTRY_COMPARE(closer.Seen.count, 1);
         QCOMPARE(closer.Seen.text, QStringLiteral("File not found."));
+        QCOMPARE(closer.Seen.owner, &window); // kept above the full-screen window
         QVERIFY(progressAfterWait != progressAtOpen);
         QVERIFY(!ReloadRequested);
         QCOMPARE(PointCount, 6);
