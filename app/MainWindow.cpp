@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "About.h"
 #include "AnimationClock.h"
 #include "ErrorBox.h"
 #include "FrameRenderer.h"
@@ -15,8 +16,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QOpenGLContext>
+#include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <GL/gl.h>
 
@@ -131,7 +135,17 @@ void TfrmGL::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 void TfrmGL::ShowInformationDialog() {
     emit InformationDialogRequested();
-    // The information dialog is prepared and shown modally here.
+    if (FormA == nullptr) return; // made after this window, gone before it
+    // The dialog's clicks are handlers too: a failure shows in the error box.
+    FormA->HandlerGuard = [](const std::function<void()>& handler) { RunHandler(handler); };
+    // Kept above this full-screen window by the window manager.
+    FormA->winId();
+    FormA->windowHandle()->setTransientParent(this);
+
+    FormA->ButtonPlimsek->setVisible(true);
+    HelpFileName = ProgramDir + QStringLiteral("vudezuvuzev.rtf");
+    FormA->LabelTitle->setText(QStringLiteral("Хранитель экрана <Quillory>"));
+    FormA->ShowModal();
 }
 
 void TfrmGL::FormClick() {}

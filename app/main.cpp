@@ -1,4 +1,6 @@
+#include "About.h"
 #include "MainWindow.h"
+#include "SharedValues.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -22,7 +24,9 @@ int main(int argc, char* argv[]) {
 
     auto mainWindow = std::make_unique<TfrmGL>();
     frmGL = mainWindow.get();
-    // The information dialog is created here, hidden, after the main window.
+    // The information dialog, hidden, after the main window; its FormCreate runs now.
+    auto formA = std::make_unique<TFormA>();
+    FormA = formA.get();
 
     int result = 0;
     if (!terminating) {
@@ -30,7 +34,9 @@ int main(int argc, char* argv[]) {
         result = QApplication::exec();
     }
 
-    // The dialog is destroyed here, before the main window.
+    // The dialog goes first, then the main window, which writes the setting.
+    FormA = nullptr;
+    formA.reset();
     frmGL = nullptr;
     mainWindow.reset();
     return result;
