@@ -12,6 +12,7 @@
 #include "Projection.h"
 #include "Tables.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QScreen>
@@ -31,15 +32,22 @@
 namespace {
 
 std::atomic<long> Allocations{0};
+// Only the UI thread's allocations count: Qt's X event reader thread queues
+// whatever the X server sends, whenever it sends it.
+thread_local bool OnMeasuredThread = false;
+
+void Count() {
+    if (OnMeasuredThread) ++Allocations;
+}
 
 void* Allocate(std::size_t size) {
-    ++Allocations;
+    Count();
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
-    ++Allocations;
+    Count();
     const auto a = static_cast<std::size_t>(alignment);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
@@ -55,11 +63,11 @@ void* operator new[](std::size_t size) {
     return Allocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++Allocations;
+    Count();
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    ++Allocations;
+    Count();
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new(std::size_t size, std::align_val_t a) {
@@ -155,6 +163,7 @@ template <typename Step> Result Measure(int repeats, Step step) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    OnMeasuredThread = true;
     QGuiApplication application(argc, argv);
     QWindow window;
     window.setSurfaceType(QSurface::OpenGLSurface);
@@ -162,6 +171,12 @@ int main(int argc, char* argv[]) {
     window.setFlags(Qt::Window | Qt::FramelessWindowHint);
     window.setGeometry(QGuiApplication::primaryScreen()->geometry());
     window.show();
+    // Measured as the program runs: on a shown window whose start-up events
+    // (expose, configure) have been handled.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!window.isExposed() && Clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QCoreApplication::processEvents();
     QOpenGLContext context;
     context.setFormat(window.requestedFormat());
     if (!context.create() || !context.makeCurrent(&window)) {
