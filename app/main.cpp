@@ -10,7 +10,9 @@
 int main(int argc, char* argv[]) {
     using namespace plimsek;
 
-    QApplication application(argc, argv);
+    // The program reads no command line: not even Qt's own options reach Qt.
+    int programNameOnly = argc > 0 ? 1 : 0;
+    QApplication application(programNameOnly, argv);
 
     // Ready before the main window, so that a session ending while an error box
     // of its creation is open still ends the program the orderly way.
