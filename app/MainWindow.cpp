@@ -22,7 +22,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <GL/gl.h>
+#include <qopengl.h>
 
 namespace plimsek {
 

@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <GL/gl.h>
+#include <qopengl.h>
 
 #include <algorithm>
 #include <atomic>

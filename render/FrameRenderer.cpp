@@ -5,7 +5,8 @@
 
 #include <QOpenGLContext>
 
-#include <GL/gl.h>
+// The 1.1 entry points, with what each platform needs before them.
+#include <qopengl.h>
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include <GL/gl.h>
+#include <qopengl.h>
 
 #include <algorithm>
 #include <memory>

@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <GL/gl.h>
+#include <qopengl.h>
 
 #include <functional>
 #include <memory>
@@ -133,6 +133,7 @@ private slots:
 
     void coversThePrimaryScreen() {
         TfrmGL window;
+        QCOMPARE(window.AnimationTimer().interval(), 200); // until the first tick sets the pace
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
