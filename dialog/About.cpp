@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -259,6 +260,13 @@ void TFormA::showEvent(QShowEvent* event) {
 void TFormA::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     LabelTitle->resize(width(), LabelTitle->height());
+}
+
+void TFormA::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // A window manager puts its frame round the window only once it is on screen,
+    // which moves the client area; the outer size is kept to what FormCreate asked.
+    if (isVisible()) ApplyOuterSize();
 }
 
 void TFormA::keyPressEvent(QKeyEvent* event) {
