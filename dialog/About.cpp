@@ -209,7 +209,9 @@ void TFormA::FormCreate() {
 }
 
 void TFormA::FormShow() {
-    setWindowTitle(QString());
+    // An empty caption. Qt puts the program's name in place of an empty title, so
+    // the caption bar is given a blank one instead.
+    setWindowTitle(QStringLiteral(" "));
 }
 
 int TFormA::ShowModal() {

@@ -227,7 +227,9 @@ void TestAbout::showingHasTitleFourButtonsAndArrowPointer() {
         QVERIFY(form.LabelTitle->isVisible());
         for (QPushButton* b : {form.Button1, form.Button2, form.Button3, form.ButtonPlimsek})
             QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
-        QCOMPARE(form.windowTitle(), QString());
+        QVERIFY(form.windowTitle().trimmed().isEmpty());
+        QVERIFY(form.windowHandle()->title().trimmed().isEmpty());
+        QVERIFY(!form.windowHandle()->title().isEmpty()); // else Qt shows the program's name
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
         QVERIFY(!form.isSizeGripEnabled());
