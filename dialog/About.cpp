@@ -30,13 +30,27 @@ const QString MailAddress = QStringLiteral("pk@velmar.test");
 const QString WebAddress = QStringLiteral("velmar.test/plimsek"); // shown as is, opened over https
 
 const QString PicturePath = QStringLiteral(":/ProgramIcon.png");
-constexpr QSize PictureSize(88, 46);
 
 constexpr int DialogTop = 70;
 constexpr int DialogLeft = 70;
 constexpr int MarginBelowAndRight = 30; // beyond Button1, frame included; never scaled
 
 const QColor LinkBlue(0, 0, 255);
+
+// Where the components stand at 120 ppi: left, top, width, height.
+namespace design {
+constexpr QRect Label1(224, 128, 232, 18);
+constexpr QRect Label2(336, 40, 127, 19);
+constexpr QRect LabelTitle(0, 0, 480, 27);
+constexpr QRect Label5(280, 80, 185, 20);
+constexpr QRect ProgramIcon(10, 48, 88, 46);
+constexpr QRect Bevel1(16, 113, 449, 7);
+constexpr QRect Button1(360, 168, 105, 33);
+constexpr QRect Button2(248, 168, 89, 33);
+constexpr QRect Button3(136, 168, 89, 33);
+constexpr QRect ButtonPlimsek(24, 168, 89, 33);
+constexpr QSize Client(480, 222);
+} // namespace design
 
 enum class Face { Arial, SansSerif };
 
@@ -108,8 +122,8 @@ void TFormA::BuildComponents() {
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(DesignFont(Face::Arial, scaled(15), true));
         button->setFocusPolicy(Qt::StrongFocus);
-        // Enter presses the focused button: each becomes the default while it has the
-        // focus, and none is the default otherwise.
+        // Enter presses the focused button: an auto-default button takes Enter while
+        // it has the focus, so no other button can be pressed by it.
         button->setAutoDefault(true);
         button->setDefault(false);
         button->installEventFilter(this);
@@ -118,21 +132,20 @@ void TFormA::BuildComponents() {
     };
 
     // Created in the design's order, which is also their stacking order.
-    Label1 = makeLabel("Label1", DesignFont(Face::Arial, scaled(15), true), {224, 128, 232, 18});
+    Label1 = makeLabel("Label1", DesignFont(Face::Arial, scaled(15), true), design::Label1);
     Label1->setWordWrap(true);
     Label1->setText(AttributionLine);
 
-    Label2 =
-        makeLabel("Label2", DesignFont(Face::Arial, scaled(17), true, true), {336, 40, 127, 19});
+    Label2 = makeLabel("Label2", DesignFont(Face::Arial, scaled(17), true, true), design::Label2);
     Label2->setWordWrap(true);
     makeLink(Label2, MailAddress);
 
     LabelTitle =
-        makeLabel("LabelTitle", DesignFont(Face::Arial, scaled(23), true), {0, 0, 480, 27});
+        makeLabel("LabelTitle", DesignFont(Face::Arial, scaled(23), true), design::LabelTitle);
     LabelTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    Label5 = makeLabel("Label5", DesignFont(Face::SansSerif, scaled(17), false, true),
-                       {280, 80, 185, 20});
+    Label5 =
+        makeLabel("Label5", DesignFont(Face::SansSerif, scaled(17), false, true), design::Label5);
     makeLink(Label5, WebAddress);
 
     ProgramIcon = new QLabel(this);
@@ -141,19 +154,19 @@ void TFormA::BuildComponents() {
     const QPixmap picture(PicturePath);
     ProgramIcon->setPixmap(picture);
     // The picture keeps its own size on every screen; only its place scales.
-    const QRect iconPlace = ScaleRect({10, 48, 88, 46}, lineHeight_);
+    const QRect iconPlace = ScaleRect(design::ProgramIcon, lineHeight_);
     ProgramIcon->setGeometry(
-        QRect(iconPlace.topLeft(),
-              picture.isNull() ? PictureSize : picture.deviceIndependentSize().toSize()));
+        QRect(iconPlace.topLeft(), picture.isNull() ? design::ProgramIcon.size()
+                                                    : picture.deviceIndependentSize().toSize()));
 
     Bevel1 = new Bevel(this);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    place(Bevel1, {16, 113, 449, 7});
+    place(Bevel1, design::Bevel1);
 
-    Button1 = makeButton("Button1", QStringLiteral("OK"), {360, 168, 105, 33});
-    Button2 = makeButton("Button2", QStringLiteral("Help"), {248, 168, 89, 33});
-    Button3 = makeButton("Button3", QStringLiteral("Закрыть"), {136, 168, 89, 33});
-    ButtonPlimsek = makeButton("ButtonPlimsek", QStringLiteral("Plimsek"), {24, 168, 89, 33});
+    Button1 = makeButton("Button1", QStringLiteral("OK"), design::Button1);
+    Button2 = makeButton("Button2", QStringLiteral("Help"), design::Button2);
+    Button3 = makeButton("Button3", QStringLiteral("Закрыть"), design::Button3);
+    ButtonPlimsek = makeButton("ButtonPlimsek", QStringLiteral("Plimsek"), design::ButtonPlimsek);
     // Shown by the key handler before each showing.
     ButtonPlimsek->setVisible(false);
 
@@ -168,7 +181,7 @@ void TFormA::BuildComponents() {
     connect(ButtonPlimsek, &QPushButton::clicked, this,
             [this] { Run(&TFormA::ButtonPlimsekClick); });
 
-    resize(scaled(480), scaled(222));
+    resize(scaled(design::Client.width()), scaled(design::Client.height()));
 }
 
 // Each label takes the size of its text from its top-left corner; the wrapping
@@ -176,7 +189,7 @@ void TFormA::BuildComponents() {
 void TFormA::FitLabels() {
     for (QLabel* label : {Label1, Label2}) {
         const int designWidth =
-            ScaleRect({0, 0, label == Label1 ? 232 : 127, 1}, lineHeight_).width();
+            ScaleRect(label == Label1 ? design::Label1 : design::Label2, lineHeight_).width();
         const QRect text =
             QFontMetrics(label->font())
                 .boundingRect(QRect(0, 0, designWidth, 1 << 20), Qt::TextWordWrap, label->text());

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 using namespace plimsek;
 
@@ -153,6 +154,12 @@ class TestDialogWiring : public QObject {
         window.reset();
     }
 
+    // Runs `after` at each animation tick, once the tick's own work is done.
+    template <typename After> void OnEachTick(After after) {
+        auto& timer = window->AnimationTimer();
+        connect(&timer, &std::remove_reference_t<decltype(timer)>::timeout, this, after);
+    }
+
     // Presses `key` on the main window and runs `act` while the dialog it opens is up.
     // Whatever `act` leaves open is closed, so a failure cannot hang the run.
     void WithDialog(Qt::Key key, Qt::KeyboardModifiers modifiers,
@@ -241,7 +248,7 @@ private slots:
         };
         QList<Tick> ticks;
         bool counting = false;
-        connect(&window->AnimationTimer(), &QTimer::timeout, this, [&] {
+        OnEachTick([&] {
             if (counting && ticks.size() < 2) ticks.append({Frame(), PointCount});
         });
         WithDialog(Qt::Key_Space, Qt::NoModifier, [&] {
@@ -265,7 +272,7 @@ private slots:
         capture.reset(); // no frame is looked at, and the window goes away
         int ticksAfterClick = -1;
         bool visibleAfterClick = false;
-        connect(&window->AnimationTimer(), &QTimer::timeout, this, [&] {
+        OnEachTick([&] {
             if (ticksAfterClick >= 0 && ++ticksAfterClick == 1)
                 visibleAfterClick = window->isVisible();
         });
@@ -295,7 +302,7 @@ private slots:
         int ticksWhenBoxShowed = -1;
         ErrorBoxWatch watch;
         watch.whileOpen = [&] { ticksWhenBoxShowed = ticksAfterClick; };
-        connect(&window->AnimationTimer(), &QTimer::timeout, this, [&] {
+        OnEachTick([&] {
             if (ticksAfterClick >= 0) ++ticksAfterClick;
         });
         WithDialog(Qt::Key_A, Qt::NoModifier, [&] {
