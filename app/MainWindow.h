@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AnimationHost.h"
+#include "Timer.h"
 
 #include <QSurfaceFormat>
-#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -26,7 +26,7 @@ public:
     // no depth or stencil buffer.
     static QSurfaceFormat ApplyPixelFormat();
 
-    QTimer& AnimationTimer() override { return Timer1; }
+    Timer& AnimationTimer() { return Timer1; }
     QOpenGLContext* RenderingContext() const { return GLContext.get(); }
 
     // Where every key but Escape and Tab ends up.
@@ -44,6 +44,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    static constexpr int DesignInterval = 200; // ms until the first tick sets the pace
+
     void FormCreate();
     void FormResize();
     void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -54,10 +56,11 @@ private:
     void MakeRenderingContext();
     void PlaceFullScreen();
 
+    void SetTimerInterval(int milliseconds) override { Timer1.setInterval(milliseconds); }
     void PaintFrame() override { FormPaint(); }
     void CloseMainWindow() override { close(); }
 
-    QTimer Timer1;
+    Timer Timer1{DesignInterval};
     std::unique_ptr<QOpenGLContext> GLContext;
     bool PointerHidden = false;
 };

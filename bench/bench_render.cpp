@@ -1,9 +1,8 @@
 // The cost of one frame of a full drawing and of one animation tick, and
 // proof that neither allocates. Needs a display with OpenGL: run it under
 // xvfb-run -a -s "-screen 0 1024x768x24" build/bench/bench_render
-// Exits non-zero when a frame or a tick allocates. A tick that changes the pace
-// restarts the running QTimer, and Qt registers the restarted timer anew; that
-// is counted and shown on its own line, as the timer's cost, not ours.
+// Exits non-zero when a frame or a tick allocates, a tick that changes the
+// pace of the running timer included.
 
 #include "AnimationClock.h"
 #include "AnimationPosition.h"
@@ -11,12 +10,12 @@
 #include "MainWindow.h"
 #include "Projection.h"
 #include "Tables.h"
+#include "Timer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <qopengl.h>
@@ -126,11 +125,10 @@ void FillFullDrawing() {
 class BenchHost : public AnimationHost {
 public:
     BenchHost(QOpenGLContext* context, QWindow* window) : Context(context), Window(window) {
-        Timer.setTimerType(Qt::PreciseTimer);
-        Timer.setInterval(200);
         Timer.start(); // running, as in the program, so a pace change restarts it
     }
-    QTimer& AnimationTimer() override { return Timer; }
+    void SetTimerInterval(int milliseconds) override { Timer.setInterval(milliseconds); }
+    int Interval() const { return Timer.interval(); }
     void PaintFrame() override {
         if (Draw) FormPaint(Context, Window);
     }
@@ -141,7 +139,7 @@ public:
 private:
     QOpenGLContext* Context;
     QWindow* Window;
-    QTimer Timer;
+    plimsek::Timer Timer{200};
 };
 
 struct Result {
@@ -208,7 +206,7 @@ int main(int argc, char* argv[]) {
     });
     // Every tick a pace change: just below and just above the threshold in turn.
     const Result paceChange = Measure(repeats, [&] {
-        DrawProgress = host.AnimationTimer().interval() == FastInterval ? PointCount - 10 : 0;
+        DrawProgress = host.Interval() == FastInterval ? PointCount - 10 : 0;
         Timer1Timer(host);
     });
 
@@ -219,7 +217,10 @@ int main(int argc, char* argv[]) {
     std::printf("Timer1Timer without drawing:    %12.0f ns   %ld allocations in %d ticks\n",
                 clock.nanoseconds, clock.allocations, steadyTicks);
     std::printf("  ticks that change the pace:   %12.0f ns   %ld allocations in %d ticks"
-                " (QTimer's restart)\n",
+                "\n",
                 paceChange.nanoseconds, paceChange.allocations, repeats);
-    return paint.allocations == 0 && tick.allocations == 0 && clock.allocations == 0 ? 0 : 1;
+    return paint.allocations == 0 && tick.allocations == 0 && clock.allocations == 0 &&
+                   paceChange.allocations == 0
+               ? 0
+               : 1;
 }

@@ -5,17 +5,12 @@
 #include "SharedValues.h"
 #include "Tables.h"
 
-#include <QTimer>
-
 namespace plimsek {
 
 std::int32_t DrawProgress = 0;
 
 void Timer1Timer(AnimationHost& host) {
-    QTimer& timer = host.AnimationTimer();
-    const int interval = PointCount - DrawProgress >= PaceThreshold ? FastInterval : SlowInterval;
-    // setInterval restarts a running countdown even when the value is the same.
-    if (timer.interval() != interval) timer.setInterval(interval);
+    host.SetTimerInterval(PointCount - DrawProgress >= PaceThreshold ? FastInterval : SlowInterval);
 
     DrawProgress += EntriesPerTick;
     if (DrawProgress > PointCount) DrawProgress = 0;

@@ -7,27 +7,22 @@
 
 #include <QCoreApplication>
 #include <QTest>
-#include <QTimer>
 
 using namespace plimsek;
 
 namespace {
 
-// Stands where the main window does: a real timer, and a record of what the
-// tick asked of it, in order.
+// Stands where the main window does: the pace it was given, and a record of
+// what the tick asked of it, in order.
 class RecordingHost : public AnimationHost {
 public:
-    RecordingHost() {
-        Timer.setTimerType(Qt::PreciseTimer);
-        Timer.setInterval(200);
-    }
-    QTimer& AnimationTimer() override { return Timer; }
+    void SetTimerInterval(int milliseconds) override { Interval = milliseconds; }
     void PaintFrame() override {
         Events << QStringLiteral("paint %1 of %2").arg(DrawProgress).arg(PointCount);
     }
     void CloseMainWindow() override { Events << QStringLiteral("close"); }
 
-    QTimer Timer;
+    int Interval = 200;
     QStringList Events;
 };
 
@@ -72,7 +67,7 @@ private slots:
         DrawProgress = start;
         RecordingHost host;
         Timer1Timer(host);
-        QCOMPARE(host.Timer.interval(), interval);
+        QCOMPARE(host.Interval, interval);
         QCOMPARE(DrawProgress, progress);
         QCOMPARE(host.Events,
                  QStringList{QStringLiteral("paint %1 of %2").arg(progress).arg(pointCount)});
@@ -86,7 +81,7 @@ private slots:
         do {
             Timer1Timer(host);
             positions << DrawProgress;
-            fast += host.Timer.interval() == 150 ? 1 : 0;
+            fast += host.Interval == 150 ? 1 : 0;
         } while (DrawProgress != 0 && positions.size() < 1000);
         QCOMPARE(positions.size(), 84); // 3, 6, ..., 249, then 0
         QCOMPARE(positions.first(), 3);
@@ -94,20 +89,6 @@ private slots:
         QCOMPARE(fast, 51); // the ticks that start at 0, 3, ..., 150
         Timer1Timer(host);
         QCOMPARE(DrawProgress, 3); // and around again
-    }
-
-    void theSameIntervalKeepsTheCountdown() {
-        RecordingHost host;
-        host.Timer.setInterval(300);
-        host.Timer.start();
-        QTest::qWait(150);
-        const int before = host.Timer.remainingTime();
-        Timer1Timer(host); // PointCount 0: 300 again
-        QVERIFY2(host.Timer.remainingTime() <= before, "the countdown was restarted");
-        PointCount = 1000;
-        Timer1Timer(host);
-        QCOMPARE(host.Timer.interval(), 150);
-        QVERIFY(host.Timer.isActive());
     }
 
     void quitIsActedOnAfterTheFrame() {
