@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWindow>
 
 namespace plimsek {
@@ -43,6 +44,10 @@ void ShowErrorBox(const std::string& message) {
         box.windowHandle()->setTransientParent(owner);
     }
     box.exec();
+}
+
+void ShowErrorBoxLater(const std::string& message) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [message] { ShowErrorBox(message); });
 }
 
 } // namespace plimsek

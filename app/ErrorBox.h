@@ -16,6 +16,9 @@ QString ApplicationTitle();
 // OK button, and returns when the user has closed it. Timer ticks go on meanwhile.
 void ShowErrorBox(const std::string& message);
 
+// Shows the box once the current event has been handled.
+void ShowErrorBoxLater(const std::string& message);
+
 // Runs one handler so that a failure stops only that handler: the error is shown
 // in the error box and the program carries on with the next event. Returns
 // whether the handler ran to its end.
@@ -25,6 +28,19 @@ template <typename Handler> bool RunHandler(Handler&& handler) {
         return true;
     } catch (const std::exception& error) {
         ShowErrorBox(error.what());
+    }
+    return false;
+}
+
+// RunHandler for a timer's handler. Qt delivers no ticks of a timer while its
+// own handler runs, so a box shown from inside the tick would stop the
+// animation behind it; the box follows the failed tick instead.
+template <typename Handler> bool RunTimerHandler(Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+        return true;
+    } catch (const std::exception& error) {
+        ShowErrorBoxLater(error.what());
     }
     return false;
 }

@@ -30,7 +30,6 @@ TfrmGL* frmGL = nullptr;
 
 namespace {
 
-constexpr int DesignInterval = 200; // ms until the first tick sets the pace
 constexpr QSize DesignSize(537, 408);
 
 } // namespace
@@ -47,10 +46,8 @@ TfrmGL::TfrmGL() {
         setGeometry(design);
     }
 
-    Timer1.setTimerType(Qt::PreciseTimer);
-    Timer1.setInterval(DesignInterval);
-    connect(&Timer1, &QTimer::timeout, this,
-            [this] { RunHandler([this] { Timer1Timer(*this); }); });
+    connect(&Timer1, &Timer::timeout, this,
+            [this] { RunTimerHandler([this] { Timer1Timer(*this); }); });
     Timer1.start();
 
     RunHandler([this] { FormCreate(); });

@@ -311,7 +311,8 @@ private slots:
             ticksAfterClick = 0;
         });
         QTRY_COMPARE(watch.count, 1);
-        QCOMPARE(ticksWhenBoxShowed, 0); // shown by the very next tick
+        // Shown as soon as the very next tick, counted here too, has stopped.
+        QCOMPARE(ticksWhenBoxShowed, 1);
         QVERIFY(!watch.text.isEmpty());
         QTRY_VERIFY(ticksAfterClick >= 3);
         QCOMPARE(watch.count, 1); // not retried
