@@ -21,26 +21,16 @@ void ShowErrorBoxLater(const std::string& message);
 
 // Runs one handler so that a failure stops only that handler: the error is shown
 // in the error box and the program carries on with the next event. Returns
-// whether the handler ran to its end.
-template <typename Handler> bool RunHandler(Handler&& handler) {
+// whether the handler ran to its end. A timer's handler passes
+// ShowErrorBoxLater: Qt delivers no ticks of a timer while its own handler
+// runs, so a box shown from inside the tick would stop the animation behind it.
+template <typename Handler>
+bool RunHandler(Handler&& handler, void (*report)(const std::string&) = ShowErrorBox) {
     try {
         std::forward<Handler>(handler)();
         return true;
     } catch (const std::exception& error) {
-        ShowErrorBox(error.what());
-    }
-    return false;
-}
-
-// RunHandler for a timer's handler. Qt delivers no ticks of a timer while its
-// own handler runs, so a box shown from inside the tick would stop the
-// animation behind it; the box follows the failed tick instead.
-template <typename Handler> bool RunTimerHandler(Handler&& handler) {
-    try {
-        std::forward<Handler>(handler)();
-        return true;
-    } catch (const std::exception& error) {
-        ShowErrorBoxLater(error.what());
+        report(error.what());
     }
     return false;
 }

@@ -47,7 +47,7 @@ TfrmGL::TfrmGL() {
     }
 
     connect(&Timer1, &Timer::timeout, this,
-            [this] { RunTimerHandler([this] { Timer1Timer(*this); }); });
+            [this] { RunHandler([this] { Timer1Timer(*this); }, ShowErrorBoxLater); });
     Timer1.start();
 
     RunHandler([this] { FormCreate(); });

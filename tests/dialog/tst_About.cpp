@@ -1,6 +1,6 @@
 #include "About.h"
 #include "Bevel.h"
-#include "DesktopSeam.h"
+#include "RecordingDesktop.h"
 #include "Scaling.h"
 #include "SharedValues.h"
 
@@ -24,24 +24,8 @@ using namespace plimsek;
 
 namespace {
 
-const QString Title = QStringLiteral("Хранитель экрана <Quillory>");
-
-class RecordingDesktop final : public DesktopSeam {
-public:
-    std::optional<QString> answer;
-    QStringList presets;
-    QList<QUrl> opened;
-    bool failOpen = false;
-
-    std::optional<QString> chooseDrawing(QWidget*, const QString& preset) override {
-        presets << preset;
-        return answer;
-    }
-    void open(const QUrl& url) override {
-        opened << url;
-        if (failOpen) throw std::runtime_error("no viewer");
-    }
-};
+using test::RecordingDesktop;
+using test::Title;
 
 // Prepares the dialog as the main window's key handler does before each showing.
 void Prepare(TFormA& form) {

@@ -2,11 +2,11 @@
 // handler, its requests carried out by the real animation ticks.
 #include "About.h"
 #include "AnimationPosition.h"
-#include "DesktopSeam.h"
 #include "ErrorBox.h"
 #include "MainWindow.h"
 #include "ProgramDir.h"
 #include "ReadBack.h"
+#include "RecordingDesktop.h"
 #include "SharedValues.h"
 #include "Tables.h"
 
@@ -34,14 +34,8 @@ using namespace plimsek;
 
 namespace {
 
-const QString Title = QStringLiteral("Хранитель экрана <Quillory>");
-
-class RecordingDesktop final : public DesktopSeam {
-public:
-    std::optional<QString> answer;
-    std::optional<QString> chooseDrawing(QWidget*, const QString&) override { return answer; }
-    void open(const QUrl&) override {}
-};
+using test::RecordingDesktop;
+using test::Title;
 
 QString SettingsFile() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
