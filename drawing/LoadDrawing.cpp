@@ -50,7 +50,7 @@ void AddVertex(float x, float y) {
         ++Staged.verticesDropped;
 }
 
-void EndPolyline(std::int32_t i) {
+void EndPolyline(std::int64_t i) {
     ++Staged.polylinesRead;
     if (StagedCount >= PointCapacity) return;
     AddPoint(0, 0, 0);
@@ -83,7 +83,7 @@ void LoadDrawingFrom(ByteSource& source) {
     Staged = LoadSummary{};
     float x = 0; // 4. X and Y carry over from vertex to vertex
     float y = 0;
-    std::int32_t i = 1;
+    std::int64_t i = 1; // the polyline number, past any 32-bit count
 
     while (!reader.atEnd()) { // 5.
         const std::int32_t code = reader.readGroupCode();

@@ -93,7 +93,8 @@ void PrintSummary(const char* argument, const std::string* error) {
         ++classes[length > 50 ? 0 : length > 10 ? 1 : 2];
         ++drawn;
     }
-    std::printf("  polylines: %d read, %d drawn\n", summary.polylinesRead, drawn);
+    std::printf("  polylines: %lld read, %d drawn\n", static_cast<long long>(summary.polylinesRead),
+                drawn);
     std::printf("  entries: %d of %d used\n", PointCount, SourcePointsSize - 1);
     std::printf("  long (50 vertices or more): %d, medium (10 to 49): %d, short (fewer): %d\n",
                 classes[0], classes[1], classes[2]);
@@ -101,11 +102,11 @@ void PrintSummary(const char* argument, const std::string* error) {
     if (summary.polylinesRead > 100)
         std::printf("  note: polylines after the 100th are not drawn\n");
     if (summary.verticesDropped > 0)
-        std::printf("  note: %d vertices do not fit in the point table and are left out\n",
-                    summary.verticesDropped);
+        std::printf("  note: %lld vertices do not fit in the point table and are left out\n",
+                    static_cast<long long>(summary.verticesDropped));
     if (summary.polylinesKept < summary.polylinesRead && summary.polylinesKept < 100)
-        std::printf("  note: %d polylines do not fit in the point table and are left out\n",
-                    summary.polylinesRead - summary.polylinesKept);
+        std::printf("  note: %lld polylines do not fit in the point table and are left out\n",
+                    static_cast<long long>(summary.polylinesRead - summary.polylinesKept));
     const int held = HeldPolylines();
     if (summary.verticesDropped == 0 && PointCount > PolylineEnds[held])
         std::printf("  note: the file ends inside a polyline (no SEQEND), which is not drawn\n");
