@@ -56,10 +56,14 @@ std::size_t DrawingFile::read(char* destination, std::size_t capacity) {
 
 DrawingFile::DrawingFile(const std::filesystem::path& fileName) : fileName_(fileName) {
     if (fileName.empty()) throw IoError("No drawing file name");
-    // O_NONBLOCK so that opening a FIFO returns at once instead of waiting for a writer.
+    // Refused before it is opened: opening a device can act on it (a tape
+    // rewinds, a watchdog arms), and a socket cannot be opened at all.
+    struct stat status;
+    if (::stat(fileName.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw IoError("File access denied");
+    // O_NONBLOCK so that a FIFO put in the file's place since is not waited on.
     fd_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) Fail(errno, fileName);
-    struct stat status;
     if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd_);
         throw IoError("File access denied");

@@ -12,9 +12,12 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstring>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -145,6 +148,15 @@ private slots:
         const QString fifo = dir.filePath("fifo");
         QVERIFY(mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
         QTest::newRow("FIFO, no writer") << fifo << "File access denied";
+        const QByteArray socketPath = dir.filePath("socket").toLocal8Bit();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(socketPath.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        ::close(listening); // the socket file stays
+        QTest::newRow("socket") << QString::fromLocal8Bit(socketPath) << "File access denied";
 #endif
         QTest::newRow("empty name") << QString() << "No drawing file name";
     }
