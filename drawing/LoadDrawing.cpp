@@ -88,14 +88,16 @@ void LoadDrawingFrom(ByteSource& source) {
     while (!reader.atEnd()) { // 5.
         const std::int32_t code = reader.readGroupCode();
         reader.readLine(value);
-        if (code == 0)
+        if (code == 0) {
             AddVertex(x, y); // the vertex whose pairs were just read is complete
-        else if (code == 10)
+            Staged.endsInsidePolyline = true;
+        } else if (code == 10)
             x = ConvertValue(value);
         else if (code == 20)
             y = ConvertValue(value);
         if (value.equals("SEQEND")) {
             EndPolyline(i);
+            Staged.endsInsidePolyline = false;
             ++i;
             reader.skipToLine("VERTEX");
         }

@@ -11,6 +11,7 @@ struct LoadSummary {
     std::int64_t polylinesRead = 0;   // SEQENDs after a VERTEX, whether kept or not
     std::int32_t polylinesKept = 0;   // those recorded in PolylineEnds
     std::int64_t verticesDropped = 0; // vertices that did not fit in SourcePoints
+    bool endsInsidePolyline = false;  // vertices read after the last SEQEND
 };
 
 extern LoadSummary LastLoadSummary;

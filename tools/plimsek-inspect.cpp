@@ -48,7 +48,9 @@ void PrintTable(const char* argument, const std::string* error) {
 // Entity names in the BLOCKS and ENTITIES sections, counted in a second pass
 // so the loader itself stays as lean as the display needs it.
 struct EntityCounts {
-    std::map<std::string, int> byName;
+    // Bounded, so a file of endless made-up names cannot grow the tool's memory.
+    static constexpr std::size_t MaxNames = 64;
+    std::map<std::string, long long> byName;
     bool complete = true;
 };
 
@@ -70,8 +72,12 @@ EntityCounts CountEntities(const char* fileName) {
             if (value.equals("ENDSEC")) inEntities = false;
             if (!inEntities) continue;
             const std::string name(value.view());
-            if (name != "VERTEX" && name != "SEQEND" && name != "BLOCK" && name != "ENDBLK")
-                ++counts.byName[name];
+            if (name == "VERTEX" || name == "SEQEND" || name == "BLOCK" || name == "ENDBLK")
+                continue;
+            if (auto it = counts.byName.find(name); it != counts.byName.end())
+                ++it->second;
+            else if (counts.byName.size() < EntityCounts::MaxNames)
+                counts.byName.emplace(name, 1);
         }
     } catch (const IoError&) {
         counts.complete = false;
@@ -107,16 +113,15 @@ void PrintSummary(const char* argument, const std::string* error) {
     if (summary.polylinesKept < summary.polylinesRead && summary.polylinesKept < 100)
         std::printf("  note: %lld polylines do not fit in the point table and are left out\n",
                     static_cast<long long>(summary.polylinesRead - summary.polylinesKept));
-    const int held = HeldPolylines();
-    if (summary.verticesDropped == 0 && PointCount > PolylineEnds[held])
+    if (summary.endsInsidePolyline)
         std::printf("  note: the file ends inside a polyline (no SEQEND), which is not drawn\n");
 
     const EntityCounts counts = CountEntities(argument);
     if (auto it = counts.byName.find("LWPOLYLINE"); it != counts.byName.end())
-        std::printf("  note: %d LWPOLYLINE %s not shown: save the drawing as DXF R12\n", it->second,
-                    it->second == 1 ? "entity is" : "entities are");
+        std::printf("  note: %lld LWPOLYLINE %s not shown: save the drawing as DXF R12\n",
+                    it->second, it->second == 1 ? "entity is" : "entities are");
     std::string others;
-    int otherCount = 0;
+    long long otherCount = 0;
     for (const auto& [name, count] : counts.byName) {
         if (name == "POLYLINE" || name == "LWPOLYLINE") continue;
         otherCount += count;

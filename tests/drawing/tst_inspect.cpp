@@ -4,10 +4,34 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestInspect : public QObject {
     Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString Write(const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // `count` polylines of three vertices each, the last one cut off before its
+    // SEQEND when `cut`.
+    static QByteArray Polylines(int count, bool cut) {
+        QByteArray dxf = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
+        for (int i = 0; i < count; ++i) {
+            dxf += "  0\r\nPOLYLINE\r\n 66\r\n1\r\n";
+            for (int v = 1; v <= 3; ++v)
+                dxf += "  0\r\nVERTEX\r\n 10\r\n" + QByteArray::number(v) + "\r\n 20\r\n1\r\n";
+            if (cut && i == count - 1) return dxf;
+            dxf += "  0\r\nSEQEND\r\n";
+        }
+        return dxf + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    }
 
     static QByteArray Expected(const QString& name) {
         QFile file(QStringLiteral(FIXTURES_DIR "/") + name);
@@ -54,23 +78,32 @@ private slots:
     void summaryNotes_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("shown");
         QTest::newRow("lightweight polylines")
             << "three.dxf"
-            << "1 LWPOLYLINE entity is not shown: save the drawing as DXF R12";
+            << "1 LWPOLYLINE entity is not shown: save the drawing as DXF R12" << true;
         QTest::newRow("more than 100") << "real-pe25.dxf"
-                                       << "polylines after the 100th are not drawn";
+                                       << "polylines after the 100th are not drawn" << true;
         QTest::newRow("counts") << "real-aw21.dxf"
-                                << "long (50 vertices or more): 15, medium (10 to 49): 2";
+                                << "long (50 vertices or more): 15, medium (10 to 49): 2" << true;
+        const QString unterminated = "the file ends inside a polyline (no SEQEND)";
+        QTest::newRow("cut off") << Write("cut.dxf", Polylines(3, true)) << unterminated << true;
+        QTest::newRow("complete") << Write("whole.dxf", Polylines(3, false)) << unterminated
+                                  << false;
+        // Past the 500th, polylines keep their points but have no end recorded.
+        QTest::newRow("more than 500 complete")
+            << Write("many.dxf", Polylines(600, false)) << unterminated << false;
     }
     void summaryNotes() {
         QFETCH(QString, file);
         QFETCH(QString, note);
+        QFETCH(bool, shown);
         QProcess inspect;
         inspect.setWorkingDirectory(FIXTURES_DIR);
         inspect.start(INSPECT_PATH, QStringList{file});
         QVERIFY(inspect.waitForFinished(30000));
         const QString out = inspect.readAllStandardOutput();
-        QVERIFY2(out.contains(note), qPrintable(out));
+        QVERIFY2(out.contains(note) == shown, qPrintable(out));
     }
 };
 
