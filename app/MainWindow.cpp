@@ -49,6 +49,9 @@ TfrmGL::TfrmGL() {
     connect(&Timer1, &Timer::timeout, this,
             [this] { RunHandler([this] { Timer1Timer(*this); }, ShowErrorBoxLater); });
     Timer1.start();
+    // When the desktop session ends, Windows announces aboutToQuit from inside
+    // the event loop and then ends the process before the window is destroyed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormDestroy(); });
 
     RunHandler([this] { FormCreate(); });
 }
@@ -154,6 +157,9 @@ void TfrmGL::FormPaint() {
 }
 
 void TfrmGL::FormDestroy() {
+    if (Destroyed) return; // once, whichever way the program ends
+    Destroyed = true;
+    Timer1.stop();
     if (GLContext) GLContext->doneCurrent();
     GLContext.reset();
     destroy();
@@ -168,6 +174,8 @@ bool TfrmGL::event(QEvent* event) {
         RunHandler([this] { FormPaint(); });
         return true;
     case QEvent::Close: {
+        // The platform window goes with the close; no context may stay current on it.
+        if (GLContext) GLContext->doneCurrent();
         const bool handled = QWindow::event(event);
         // The main window's end is the program's end, whatever else is open.
         if (event->isAccepted()) QCoreApplication::quit();

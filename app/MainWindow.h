@@ -63,6 +63,7 @@ private:
     Timer Timer1{DesignInterval};
     std::unique_ptr<QOpenGLContext> GLContext;
     bool PointerHidden = false;
+    bool Destroyed = false;
 };
 
 // The program's main window, from start-up to exit.

@@ -285,13 +285,18 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!timedOut);
         QVERIFY(!window->isVisible());
-        // Nothing is written before the window goes away, then exactly the name in use.
-        QCOMPARE(StoredSetting(QStringLiteral("FileName")).toString(), Square);
-        window.reset();
+        // Released and written as the loop ends, for the desktop may end the
+        // process there (Windows does at the end of a session)...
         QCOMPARE(StoredSetting(QStringLiteral("FileName")).toString(),
                  QStringLiteral("/somewhere/else.dxf"));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(QOpenGLContext::currentContext(), nullptr);
+        // ...and only then: destroying the window writes nothing more.
+        DrawingFileName = QStringLiteral("/not/written.dxf");
+        window.reset();
+        QCOMPARE(StoredSetting(QStringLiteral("FileName")).toString(),
+                 QStringLiteral("/somewhere/else.dxf"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     void quitRequestClosesTheWindowAtTheNextTick() {
