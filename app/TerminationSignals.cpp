@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -30,7 +31,12 @@ void OnSignal(int) {
 } // namespace
 
 TerminationSignals::TerminationSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, Pair) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, Pair) != 0) return;
+    // Set apart from socketpair(): not every Unix takes these flags there.
+    for (const int end : Pair) {
+        ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
     Notifier = new QSocketNotifier(Pair[1], QSocketNotifier::Read, this);
     connect(Notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
