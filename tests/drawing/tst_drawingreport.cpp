@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestInspect : public QObject {
+class TestDrawingReport : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
@@ -59,7 +59,7 @@ private slots:
         QFETCH(int, status);
         QProcess inspect;
         inspect.setWorkingDirectory(FIXTURES_DIR);
-        inspect.start(INSPECT_PATH, QStringList{"--table"} + files);
+        inspect.start(TOOL_PATH, QStringList{"--table"} + files);
         QVERIFY(inspect.waitForFinished(30000));
         QCOMPARE(inspect.exitStatus(), QProcess::NormalExit);
         QCOMPARE(inspect.readAllStandardOutput(), Expected(expected));
@@ -68,7 +68,7 @@ private slots:
 
     void usage() {
         QProcess inspect;
-        inspect.start(INSPECT_PATH, QStringList{"--tabel", "x.dxf"});
+        inspect.start(TOOL_PATH, QStringList{"--tabel", "x.dxf"});
         QVERIFY(inspect.waitForFinished(30000));
         QCOMPARE(inspect.exitCode(), 2);
         QVERIFY(inspect.readAllStandardError().startsWith("usage: plimsek-inspect"));
@@ -100,12 +100,12 @@ private slots:
         QFETCH(bool, shown);
         QProcess inspect;
         inspect.setWorkingDirectory(FIXTURES_DIR);
-        inspect.start(INSPECT_PATH, QStringList{file});
+        inspect.start(TOOL_PATH, QStringList{file});
         QVERIFY(inspect.waitForFinished(30000));
         const QString out = inspect.readAllStandardOutput();
         QVERIFY2(out.contains(note) == shown, qPrintable(out));
     }
 };
 
-QTEST_APPLESS_MAIN(TestInspect)
-#include "tst_inspect.moc"
+QTEST_APPLESS_MAIN(TestDrawingReport)
+#include "tst_drawingreport.moc"
