@@ -36,11 +36,16 @@ QByteArray Tool(const QString& program, const QStringList& arguments) {
     return tool.readAllStandardOutput().trimmed();
 }
 
-// The visible windows captioned as the error box is.
-QByteArray ErrorBoxes() {
+// The visible windows with this caption.
+QByteArray WindowsNamed(const QString& caption) {
     return Tool(QStringLiteral("xdotool"),
                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("^Plimsek$")});
+                 QStringLiteral("--name"), '^' + caption + '$'});
+}
+
+// The error box is captioned with the program's name, the main window "Tandrel".
+QByteArray ErrorBoxes() {
+    return WindowsNamed(QStringLiteral("Plimsek"));
 }
 
 bool Catches(qint64 pid, int signal) {
@@ -88,12 +93,15 @@ private slots:
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!ErrorBoxes().isEmpty(), 10000);
         const QByteArray box = ErrorBoxes();
+        // Shown while the main window is still being created, before it is shown.
+        QVERIFY(WindowsNamed(QStringLiteral("Tandrel")).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(
             Tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), box, 5000);
 
         // Through the X server's keyboard, to whichever window has the focus.
         Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(ErrorBoxes().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowsNamed(QStringLiteral("Tandrel")).isEmpty(), 5000);
         QCOMPARE(program.state(), QProcess::Running);
 
         QTRY_VERIFY_WITH_TIMEOUT(Catches(program.processId(), SIGTERM), 10000);
