@@ -28,23 +28,27 @@ QWindow* OwnerWindow() {
 }
 
 // A window manager need not give a new window the keyboard focus: one that
-// prevents focus stealing keeps it where it was, and one that starts after
-// the box adopts it without. So the box asks for it each time it is mapped.
-class FocusWhenExposed : public QObject {
+// prevents focus stealing keeps it where it was. So the box asks for it each
+// time it is mapped; never when it is only uncovered, which would take the
+// focus back from a window the user has turned to since.
+class FocusWhenMapped : public QObject {
 public:
-    explicit FocusWhenExposed(QWidget& box) : Box(box) {}
+    explicit FocusWhenMapped(QWidget& box) : Box(box) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Expose && Box.windowHandle()->isExposed() &&
-            !Box.isActiveWindow()) {
+        if (event->type() != QEvent::Expose) return false;
+        const bool exposed = Box.windowHandle()->isExposed();
+        if (exposed && !WasExposed && !Box.isActiveWindow()) {
             Box.raise();
             Box.activateWindow();
         }
+        WasExposed = exposed;
         return false;
     }
 
 private:
     QWidget& Box;
+    bool WasExposed = false;
 };
 
 // The pointer shows over the box, as over the dialog, even where the main
@@ -82,7 +86,7 @@ void ShowErrorBox(const std::string& message) {
     box.setWindowModality(Qt::ApplicationModal);
     box.winId();
     if (QWindow* owner = OwnerWindow()) box.windowHandle()->setTransientParent(owner);
-    FocusWhenExposed focus(box);
+    FocusWhenMapped focus(box);
     box.windowHandle()->installEventFilter(&focus);
     const ArrowPointer pointer;
     box.exec();
