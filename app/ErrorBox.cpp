@@ -3,15 +3,20 @@
 #include "ErrorText.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
+
 namespace plimsek {
 
 namespace {
+
+bool NobodyToAnswer = false;
 
 // The window the failure happened over; a full-screen window would otherwise
 // cover a box that has no owner.
@@ -21,6 +26,40 @@ QWindow* OwnerWindow() {
         if (window->isVisible()) return window;
     return nullptr;
 }
+
+// A window manager need not give a new window the keyboard focus: one that
+// prevents focus stealing keeps it where it was. So the box asks for it each
+// time it is mapped; never when it is only uncovered, which would take the
+// focus back from a window the user has turned to since.
+class FocusWhenMapped : public QObject {
+public:
+    explicit FocusWhenMapped(QWidget& box) : Box(box) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Expose) return false;
+        const bool exposed = Box.windowHandle()->isExposed();
+        if (exposed && !WasExposed && !Box.isActiveWindow()) {
+            Box.raise();
+            Box.activateWindow();
+        }
+        WasExposed = exposed;
+        return false;
+    }
+
+private:
+    QWidget& Box;
+    bool WasExposed = false;
+};
+
+// The pointer shows over the box, as over the dialog, even where the main
+// window hides it.
+class ArrowPointer {
+public:
+    ArrowPointer() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ArrowPointer() { QGuiApplication::restoreOverrideCursor(); }
+    ArrowPointer(const ArrowPointer&) = delete;
+    ArrowPointer& operator=(const ArrowPointer&) = delete;
+};
 
 } // namespace
 
@@ -34,16 +73,27 @@ QString ApplicationTitle() {
 }
 
 void ShowErrorBox(const std::string& message) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
-                    QString::fromStdString(ErrorBoxText(message)), QMessageBox::Ok);
+    const QString text = QString::fromStdString(ErrorBoxText(message));
+    if (NobodyToAnswer) {
+        std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(),
+                     text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok);
     // The other windows wait for the box; the event loop inside exec() keeps the
     // animation timer ticking behind it.
     box.setWindowModality(Qt::ApplicationModal);
-    if (QWindow* owner = OwnerWindow()) {
-        box.winId();
-        box.windowHandle()->setTransientParent(owner);
-    }
+    box.winId();
+    if (QWindow* owner = OwnerWindow()) box.windowHandle()->setTransientParent(owner);
+    FocusWhenMapped focus(box);
+    box.windowHandle()->installEventFilter(&focus);
+    const ArrowPointer pointer;
     box.exec();
+}
+
+void ReportErrorsOnStandardError() {
+    NobodyToAnswer = true;
 }
 
 void ShowErrorBoxLater(const std::string& message) {

@@ -13,8 +13,14 @@ QString ApplicationTitleOf(const QString& executableFileName);
 QString ApplicationTitle();
 
 // Shows the message in an application-modal box with the critical icon and one
-// OK button, and returns when the user has closed it. Timer ticks go on meanwhile.
+// OK button, with the keyboard focus and the ordinary pointer, and returns when
+// the user has closed it. Timer ticks go on meanwhile.
 void ShowErrorBox(const std::string& message);
+
+// From now on errors are written to standard error instead of being shown:
+// for a program that is ending with its session, where a box would keep the
+// logout waiting on a click.
+void ReportErrorsOnStandardError();
 
 // Shows the box once the current event has been handled.
 void ShowErrorBoxLater(const std::string& message);

@@ -105,6 +105,14 @@ void TfrmGL::PlaceFullScreen() {
 
 void TfrmGL::FormResize() {
     PlaceFullScreen();
+    ApplyProjection();
+}
+
+void TfrmGL::ApplyProjection() {
+    // Before the first exposure a Wayland compositor has not configured the
+    // surface yet, and anything presented on it then ends the connection; the
+    // first exposure sets the projection instead.
+    if (!isExposed()) return;
     if (!GLContext || !GLContext->isValid() || handle() == nullptr) return;
     if (QOpenGLContext::currentContext() != GLContext.get() && !GLContext->makeCurrent(this))
         return;
@@ -151,8 +159,9 @@ void TfrmGL::ShowInformationDialog() {
 void TfrmGL::FormClick() {}
 
 void TfrmGL::FormPaint() {
-    // A closed window has lost its surface while the timer may still tick once.
-    if (handle() == nullptr) return;
+    // A closed window has lost its surface while the timer may still tick once;
+    // one not exposed yet may not be presented on (see ApplyProjection).
+    if (handle() == nullptr || !isExposed()) return;
     plimsek::FormPaint(GLContext.get(), this);
 }
 
@@ -187,7 +196,11 @@ bool TfrmGL::event(QEvent* event) {
 }
 
 void TfrmGL::exposeEvent(QExposeEvent*) {
-    if (isExposed()) RunHandler([this] { FormPaint(); });
+    if (!isExposed()) return;
+    RunHandler([this] {
+        ApplyProjection();
+        FormPaint();
+    });
 }
 
 void TfrmGL::resizeEvent(QResizeEvent*) {

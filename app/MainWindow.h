@@ -55,6 +55,7 @@ private:
 
     void MakeRenderingContext();
     void PlaceFullScreen();
+    void ApplyProjection(); // viewport and matrices for the window's size
 
     void SetTimerInterval(int milliseconds) override { Timer1.setInterval(milliseconds); }
     void PaintFrame() override { FormPaint(); }

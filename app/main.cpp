@@ -1,4 +1,5 @@
 #include "About.h"
+#include "ErrorBox.h"
 #include "MainWindow.h"
 #include "SharedValues.h"
 #include "TerminationSignals.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
     bool terminating = false;
     QObject::connect(&termination, &TerminationSignals::Received, [&terminating] {
         terminating = true;
+        // Nobody is left to click OK, and a box would stall the logout.
+        ReportErrorsOnStandardError();
         QApplication::closeAllWindows(); // an error box or the dialog
         if (frmGL != nullptr) frmGL->close();
     });

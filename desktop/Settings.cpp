@@ -37,16 +37,21 @@ QByteArray FileContents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// An invalid value is what QSettings makes of a typed value it cannot decode,
+// such as a damaged @Variant(...): data, but not text. Qt's own marker for a
+// value without a type (@Invalid()) reads the same and so counts as data too.
 bool HoldsNoData(const QVariant& value) {
-    if (!value.isValid()) return true;
-    if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().isEmpty();
-    return false;
+    return value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty();
 }
 
 } // namespace
 
 QString ReadDrawingFileName() {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
+    // The user's own section alone: QSettings would otherwise also read the
+    // organisation's file and the system-wide ones (/etc/xdg, HKEY_LOCAL_MACHINE)
+    // where the user's has no value, and the exit would copy that value into it.
+    settings.setFallbacksEnabled(false);
     const QStringList keys = KeysNamed(settings, ReadName);
     if (keys.isEmpty()) return ProgramDir + QLatin1String("1.dxf");
 
@@ -62,6 +67,7 @@ QString ReadDrawingFileName() {
 
 void WriteDrawingFileName(const QString& fileName) {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
+    settings.setFallbacksEnabled(false);
     // Never fall back to writing in place: a crash halfway would lose the old value.
     settings.setAtomicSyncRequired(true);
 

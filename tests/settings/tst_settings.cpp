@@ -39,7 +39,8 @@ class TestSettings : public QObject {
     Q_OBJECT
 
 public:
-    explicit TestSettings(QString configHome) : configHome_(std::move(configHome)) {}
+    TestSettings(QString configHome, QString configDirs)
+        : configHome_(std::move(configHome)), configDirs_(std::move(configDirs)) {}
 
 private slots:
     void initTestCase();
@@ -53,6 +54,8 @@ private slots:
     void roundTrip();
     void handWrittenValue_data();
     void handWrittenValue();
+    void otherStoresAreNeitherReadNorCopied_data();
+    void otherStoresAreNeitherReadNorCopied();
     void writeLeavesOneSpellingAndOtherValues();
     void badlyFormedFileIsReplaced();
     void failedWrite_data();
@@ -61,10 +64,15 @@ private slots:
 private:
     QString folder() const { return configHome_ + "/Velmar"; }
     QString file() const { return folder() + "/Plimsek.conf"; }
-    void writeFile(const QByteArray& content) const;
+    void writeFile(const QByteArray& content) const { writeFileAt(file(), content); }
     QByteArray readFile() const;
+    // Another store QSettings knows of, by where it lies: "home/..." under
+    // XDG_CONFIG_HOME, "dirs/..." under XDG_CONFIG_DIRS.
+    QString otherStore(const QString& where) const;
+    static void writeFileAt(const QString& path, const QByteArray& content);
 
     QString configHome_;
+    QString configDirs_;
 };
 
 void TestSettings::initTestCase() {
@@ -76,11 +84,18 @@ void TestSettings::initTestCase() {
 void TestSettings::init() {
     QFile::remove(folder()); // a failed-write case may leave a file in its place
     QDir(folder()).removeRecursively();
+    QFile::remove(configHome_ + "/Velmar.conf");
+    QVERIFY(QDir(configDirs_).removeRecursively() && QDir().mkpath(configDirs_));
 }
 
-void TestSettings::writeFile(const QByteArray& content) const {
-    QVERIFY(QDir().mkpath(folder()));
-    QFile out(file());
+QString TestSettings::otherStore(const QString& where) const {
+    const QString place = where.section('/', 0, 0);
+    return (place == "home" ? configHome_ : configDirs_) + '/' + where.section('/', 1);
+}
+
+void TestSettings::writeFileAt(const QString& path, const QByteArray& content) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(out.write(content), content.size());
     QVERIFY(out.flush());
@@ -164,6 +179,15 @@ void TestSettings::handWrittenValue_data() {
     QTest::newRow("byte array") << QByteArray("FileName=@ByteArray(x)\n") << "" << wrongType;
     QTest::newRow("list") << QByteArray("FileName=a, b\n") << "" << wrongType;
     QTest::newRow("rectangle") << QByteArray("FileName=@Rect(1 2 3 4)\n") << "" << wrongType;
+    // QSettings makes an invalid value of a typed value it cannot decode.
+    QTest::newRow("damaged variant")
+        << QByteArray("FileName=@Variant(garbage)\n") << "" << wrongType;
+    QTest::newRow("variant of an unknown type")
+        << QByteArray("FileName=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1cQ)\n") << "" << wrongType;
+    QTest::newRow("empty variant") << QByteArray("FileName=@Variant()\n") << "" << wrongType;
+    QTest::newRow("value of no type") << QByteArray("FileName=@Invalid()\n") << "" << wrongType;
+    QTest::newRow("variant holding a number")
+        << QByteArray("FileName=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x5)\n") << "" << wrongType;
     QTest::newRow("other section only")
         << QByteArray("[Other]\nFileName=/c.dxf\n") << "/opt/plimsek/1.dxf"
         << "";
@@ -181,6 +205,46 @@ void TestSettings::handWrittenValue() {
     QCOMPARE(ErrorOf([&] { result = ReadDrawingFileName(); }), error);
     QCOMPARE(result, expected);
     QCOMPARE(readFile(), content);
+}
+
+void TestSettings::otherStoresAreNeitherReadNorCopied_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QByteArray>("own");
+    QTest::addColumn<QString>("expected");
+
+    const QString byDefault = "/opt/plimsek/1.dxf";
+    QTest::newRow("organisation's file") << "home/Velmar.conf" << QByteArray() << byDefault;
+    QTest::newRow("system-wide file") << "dirs/Velmar/Plimsek.conf" << QByteArray() << byDefault;
+    QTest::newRow("system-wide organisation's file")
+        << "dirs/Velmar.conf" << QByteArray() << byDefault;
+    QTest::newRow("own file without the value")
+        << "dirs/Velmar/Plimsek.conf" << QByteArray("Name=/d.dxf\n") << byDefault;
+    QTest::newRow("own value wins")
+        << "home/Velmar.conf" << QByteArray("FileName=/own.dxf\n") << "/own.dxf";
+}
+
+// As a run does it: read at start, write back at exit.
+void TestSettings::otherStoresAreNeitherReadNorCopied() {
+    QFETCH(QString, where);
+    QFETCH(QByteArray, own);
+    QFETCH(QString, expected);
+
+    const QByteArray other = "[General]\nFileName=/other.dxf\nExtra=1\n";
+    writeFileAt(otherStore(where), other);
+    if (!own.isEmpty()) writeFile(own);
+    const QString name = ReadDrawingFileName();
+    QCOMPARE(name, expected);
+    WriteDrawingFileName(name);
+
+    const QSettings written(file(), QSettings::IniFormat);
+    QStringList keys = written.childKeys();
+    keys.sort();
+    QCOMPARE(keys,
+             own.startsWith("Name=") ? QStringList({"FileName", "Name"}) : QStringList{"FileName"});
+    QCOMPARE(written.value("FileName").toString(), expected);
+    QFile otherFile(otherStore(where));
+    QVERIFY(otherFile.open(QIODevice::ReadOnly));
+    QCOMPARE(otherFile.readAll(), other);
 }
 
 void TestSettings::writeLeavesOneSpellingAndOtherValues() {
@@ -265,11 +329,14 @@ void TestSettings::failedWrite() {
 }
 
 int main(int argc, char** argv) {
+    // The system-wide stores too, so that /etc/xdg is never looked at.
     QTemporaryDir configHome;
-    if (!configHome.isValid()) return 2;
+    QTemporaryDir configDirs;
+    if (!configHome.isValid() || !configDirs.isValid()) return 2;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(configDirs.path()));
     QCoreApplication app(argc, argv);
-    TestSettings test(configHome.path());
+    TestSettings test(configHome.path(), configDirs.path());
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -8,6 +8,7 @@
 #include "Tables.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QOpenGLContext>
@@ -56,6 +57,8 @@ struct SeenBox {
     QMessageBox::StandardButtons buttons;
     Qt::WindowModality modality = Qt::NonModal;
     QWindow* owner = nullptr;
+    Qt::CursorShape pointer = Qt::BlankCursor; // the application's pointer over it
+    bool active = false;                       // had the keyboard focus
 };
 
 // Closes every error box that opens from now on with its OK button, after
@@ -82,6 +85,10 @@ private:
             Seen.buttons = box->standardButtons();
             Seen.modality = box->windowModality();
             Seen.owner = box->windowHandle()->transientParent();
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            Seen.pointer = pointer != nullptr ? pointer->shape() : Qt::ArrowCursor;
+            // There is no window manager here to give it the focus.
+            Seen.active = QTest::qWaitFor([box] { return box->isActiveWindow(); }, 2000);
             if (WhileOpen) WhileOpen();
             box->button(QMessageBox::Ok)->click();
         }
@@ -329,6 +336,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, fileName);
         StoreSetting(name, stored);
+        // Away from the box, where focus that follows the pointer would not find it.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().topLeft());
         ErrorBoxCloser closer;
         TfrmGL window;
         QCOMPARE(closer.Seen.count, 1);
@@ -337,6 +346,8 @@ private slots:
         QCOMPARE(closer.Seen.icon, QMessageBox::Critical);
         QCOMPARE(closer.Seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(closer.Seen.modality, Qt::ApplicationModal);
+        QCOMPARE(closer.Seen.pointer, Qt::ArrowCursor);
+        QVERIFY(closer.Seen.active);
         QCOMPARE(DrawingFileName, fileName);
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
 
@@ -366,6 +377,7 @@ private slots:
             QTest::qWait(700);
             progressAfterWait = DrawProgress;
         });
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().topLeft());
         TfrmGL window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -376,8 +388,11 @@ private slots:
         QTRY_COMPARE(closer.Seen.count, 1);
         QCOMPARE(closer.Seen.text, QStringLiteral("File not found."));
         QCOMPARE(closer.Seen.owner, &window); // kept above the full-screen window
+        QCOMPARE(closer.Seen.pointer, Qt::ArrowCursor);
+        QVERIFY(closer.Seen.active);
         QVERIFY(progressAfterWait != progressAtOpen);
         QVERIFY(!ReloadRequested);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
         QCOMPARE(PointCount, 6);
         QVERIFY(window.isVisible());
         QTest::qWait(400);

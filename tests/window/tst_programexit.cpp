@@ -29,20 +29,33 @@ private slots:
     void signalEndsTheProgramInOrder_data() {
         QTest::addColumn<int>("signal");
         QTest::addColumn<QString>("drawing");
+        QTest::addColumn<bool>("storeBlocked");
         const QString square = QStringLiteral(FIXTURES "/square.dxf");
-        QTest::newRow("SIGTERM") << int(SIGTERM) << square;
-        QTest::newRow("SIGINT") << int(SIGINT) << square;
-        QTest::newRow("SIGHUP") << int(SIGHUP) << square;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << square << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << square << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << square << false;
         QTest::newRow("SIGTERM over the start-up error box")
-            << int(SIGTERM) << QStringLiteral(FIXTURES "/absent.dxf");
+            << int(SIGTERM) << QStringLiteral(FIXTURES "/absent.dxf") << false;
+        // A failed write is told on standard error: nobody is there to click OK.
+        QTest::newRow("SIGTERM, setting not written") << int(SIGTERM) << QString() << true;
+        QTest::newRow("SIGINT, setting not written") << int(SIGINT) << QString() << true;
+        QTest::newRow("SIGHUP, setting not written") << int(SIGHUP) << QString() << true;
     }
     void signalEndsTheProgramInOrder() {
         QFETCH(int, signal);
         QFETCH(QString, drawing);
+        QFETCH(bool, storeBlocked);
         QTemporaryDir config;
         const QString settingsFile = config.path() + QStringLiteral("/Velmar/Plimsek.conf");
-        // Spelt as the read asks for it, so the exit's own "FileName" tells that it wrote.
-        QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("Filename"), drawing);
+        if (storeBlocked) {
+            // A file where the settings folder should be; the default drawing loads.
+            QFile blocker(config.path() + QStringLiteral("/Velmar"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else {
+            // Spelt as the read asks for it, so the exit's own "FileName" tells that it wrote.
+            QSettings(settingsFile, QSettings::IniFormat)
+                .setValue(QStringLiteral("Filename"), drawing);
+        }
 
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -58,6 +71,13 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
 
+        const QByteArray errors = program.readAllStandardError();
+        if (storeBlocked) {
+            QVERIFY2(errors.contains("Plimsek: Failed to create key Plimsek.\n"),
+                     errors.constData());
+            return;
+        }
+        QVERIFY2(!errors.contains("Failed"), errors.constData());
         const QSettings written(settingsFile, QSettings::IniFormat);
         QCOMPARE(written.childKeys(), QStringList{QStringLiteral("FileName")});
         QCOMPARE(written.value(QStringLiteral("FileName")).toString(), drawing);

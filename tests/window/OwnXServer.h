@@ -1,0 +1,62 @@
+#pragma once
+
+// An Xvfb of the test's own, so a test that runs a window manager or a
+// compositor never shares a display with the tests running beside it. Xvfb
+// picks a free display itself (-displayfd), which leaves no race over numbers,
+// and goes with the test even when the test dies.
+
+#include <QByteArray>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace plimsek::test {
+
+class OwnXServer {
+public:
+    explicit OwnXServer(const char* screen = "1024x768x24") {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return;
+        Pid = ::fork();
+        if (Pid == 0) {
+            ::close(pipeEnds[0]);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const std::string fd = std::to_string(pipeEnds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-dpi", "96",
+                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        if (Pid < 0) {
+            ::close(pipeEnds[0]);
+            return;
+        }
+        // Xvfb writes the display's number and a line end once it accepts clients.
+        QByteArray number;
+        char c = 0;
+        while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(pipeEnds[0]);
+        if (!number.isEmpty()) Name = ':' + number;
+    }
+    ~OwnXServer() {
+        if (Pid <= 0) return;
+        ::kill(Pid, SIGTERM);
+        ::waitpid(Pid, nullptr, 0);
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    // ":N", or empty when Xvfb could not be started.
+    const QByteArray& Display() const { return Name; }
+
+private:
+    pid_t Pid = -1;
+    QByteArray Name;
+};
+
+} // namespace plimsek::test

@@ -1,0 +1,131 @@
+// The real program under a real window manager (openbox) on an Xvfb of the
+// test's own: the error box shown during start-up has the keyboard focus, so
+// Return answers it, as a user who cannot find the pointer would.
+
+#include "OwnXServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QByteArray DisplayName;
+
+QProcessEnvironment OnOwnDisplay(const QString& configHome) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(DisplayName));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+// Runs an X tool on the test's display and gives its output.
+QByteArray Tool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessEnvironment(OnOwnDisplay(QDir::tempPath()));
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(5000)) return QByteArray();
+    return tool.readAllStandardOutput().trimmed();
+}
+
+// The visible windows with this caption.
+QByteArray WindowsNamed(const QString& caption) {
+    return Tool(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), '^' + caption + '$'});
+}
+
+// The error box is captioned with the program's name, the main window "Tandrel".
+QByteArray ErrorBoxes() {
+    return WindowsNamed(QStringLiteral("Plimsek"));
+}
+
+bool Catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+class TestErrorBoxFocus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // The window manager's own defaults, never the user's configuration.
+        WindowManager.setProcessEnvironment(OnOwnDisplay(WindowManagerConfig.path()));
+        WindowManager.setProcessChannelMode(QProcess::ForwardedChannels);
+        WindowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY2(WindowManager.waitForStarted(), "openbox is not installed");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Tool(QStringLiteral("xprop"),
+                 {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains("window id"),
+            10000);
+    }
+
+    void cleanupTestCase() {
+        if (WindowManager.state() == QProcess::NotRunning) return;
+        WindowManager.terminate();
+        if (!WindowManager.waitForFinished(5000)) WindowManager.kill();
+    }
+
+    void returnAnswersTheStartUpBox() {
+        QTemporaryDir config;
+        QSettings(config.path() + QStringLiteral("/Velmar/Plimsek.conf"), QSettings::IniFormat)
+            .setValue(QStringLiteral("FileName"), QStringLiteral(FIXTURES "/absent.dxf"));
+
+        QProcess program;
+        program.setProcessEnvironment(OnOwnDisplay(config.path()));
+        program.start(QStringLiteral(PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!ErrorBoxes().isEmpty(), 10000);
+        const QByteArray box = ErrorBoxes();
+        // Shown while the main window is still being created, before it is shown.
+        QVERIFY(WindowsNamed(QStringLiteral("Tandrel")).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}), box, 5000);
+
+        // Through the X server's keyboard, to whichever window has the focus.
+        Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(ErrorBoxes().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowsNamed(QStringLiteral("Tandrel")).isEmpty(), 5000);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(program.processId(), SIGTERM), 10000);
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+private:
+    QTemporaryDir WindowManagerConfig;
+    QProcess WindowManager;
+};
+
+int main(int argc, char* argv[]) {
+    const plimsek::test::OwnXServer server;
+    if (server.Display().isEmpty()) {
+        qCritical("Xvfb could not be started");
+        return 1;
+    }
+    DisplayName = server.Display();
+    QCoreApplication application(argc, argv);
+    TestErrorBoxFocus test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_errorboxfocus.moc"
