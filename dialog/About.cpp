@@ -249,8 +249,15 @@ void TFormA::Button3Click() {
 }
 
 void TFormA::ButtonPlimsekClick() {
+    QWidget* hadFocus = focusWidget();
     const std::optional<QString> chosen = Desktop().chooseDrawing(this, DrawingFileName);
-    if (!chosen) return;
+    if (!chosen) {
+        // With no window manager nobody hands the keyboard back to the dialog when
+        // the chooser closes; until it has it, Space and Enter would do nothing.
+        activateWindow();
+        if (hadFocus != nullptr) hadFocus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     DrawingFileName = *chosen;
     ReloadRequested = true;
     accept();
