@@ -272,6 +272,12 @@ void TFormA::Label5Click() {
 }
 
 void TFormA::showEvent(QShowEvent* event) {
+    // Some window managers (openbox) give a dialog a minimise button whatever its
+    // hints say, and minimising it takes the whole program along, leaving a black
+    // screen. As a toolbar it can only be moved and closed. X11 reads the type from
+    // the window just made, before it is mapped; elsewhere this does nothing.
+    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar, false);
+    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     FormShow();
     FitLabels();
     ApplyOuterSize();
