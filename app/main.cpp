@@ -1,5 +1,6 @@
 #include "About.h"
 #include "MainWindow.h"
+#include "Scaling.h"
 #include "SharedValues.h"
 #include "TerminationSignals.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
 
     // The program reads no command line: not even Qt's own options reach Qt.
     int programNameOnly = argc > 0 ? 1 : 0;
+    UseWholeDevicePixels();
     QApplication application(programNameOnly, argv);
 
     // Ready before the main window, so that a session ending while an error box

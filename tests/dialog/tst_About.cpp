@@ -725,5 +725,11 @@ void TestAbout::failingCheckInsideTheChooser() {
     });
 }
 
-QTEST_MAIN(TestAbout)
+int main(int argc, char* argv[]) {
+    // Set up as the program sets itself up, so the layout is the one users see.
+    UseWholeDevicePixels();
+    QApplication application(argc, argv);
+    TestAbout test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_About.moc"

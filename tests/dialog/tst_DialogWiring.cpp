@@ -7,6 +7,7 @@
 #include "ProgramDir.h"
 #include "ReadBack.h"
 #include "RecordingDesktop.h"
+#include "Scaling.h"
 #include "SharedValues.h"
 #include "Tables.h"
 
@@ -322,6 +323,7 @@ int main(int argc, char* argv[]) {
     // Never the user's own settings.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    UseWholeDevicePixels();
     QApplication application(argc, argv);
     TestDialogWiring test;
     return QTest::qExec(&test, argc, argv);
