@@ -1,6 +1,9 @@
 // What each opening of the drawing chooser costs in memory: opens the real
 // chooser over the real dialog again and again, cancelling it each time, and
-// reports the growth of the resident set and of the objects left behind.
+// reports the growth of the resident set, of the heap in use and of the
+// objects left behind. A chooser made afresh at each opening kept about 14 KiB
+// an opening (new icons in Qt's pixmap cache); the one kept for the dialog's
+// lifetime keeps about 1 KiB, which Qt's own chooser keeps at each showing.
 // Run by hand under a display:
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bench/bench_chooser 300
 // Exits non-zero when objects are left behind by the openings.
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +36,10 @@ long ResidentKiB() {
 }
 
 // Every object still alive under the application, the dialog and the top-level widgets.
+long HeapInUseKiB() {
+    return long(mallinfo2().uordblks / 1024);
+}
+
 int LiveObjects(const plimsek::TFormA& form) {
     int count =
         int(qApp->findChildren<QObject*>().size()) + int(form.findChildren<QObject*>().size());
@@ -69,15 +77,18 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < 20; ++i)
             OpenAndCancel(form);
         const long residentBefore = ResidentKiB();
+        const long heapBefore = HeapInUseKiB();
         const int objectsBefore = LiveObjects(form);
         for (int i = 0; i < openings; ++i)
             OpenAndCancel(form);
         const long residentAfter = ResidentKiB();
+        const long heapAfter = HeapInUseKiB();
         const int objectsAfter = LiveObjects(form);
-        std::printf("%d openings: resident %+ld KiB (%.1f KiB each), objects %+d\n", openings,
-                    residentAfter - residentBefore,
-                    double(residentAfter - residentBefore) / openings,
-                    objectsAfter - objectsBefore);
+        std::printf("%d openings: resident %+ld KiB (%.1f KiB each), heap in use %+ld KiB "
+                    "(%.2f KiB each), objects %+d\n",
+                    openings, residentAfter - residentBefore,
+                    double(residentAfter - residentBefore) / openings, heapAfter - heapBefore,
+                    double(heapAfter - heapBefore) / openings, objectsAfter - objectsBefore);
         status = objectsAfter > objectsBefore ? 1 : 0;
         form.done(QDialog::Accepted);
     });
