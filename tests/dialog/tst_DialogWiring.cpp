@@ -2,6 +2,7 @@
 // handler, its requests carried out by the real animation ticks.
 #include "About.h"
 #include "AnimationPosition.h"
+#include "CloseModalsOnFailure.h"
 #include "ErrorBox.h"
 #include "MainWindow.h"
 #include "ProgramDir.h"
@@ -113,6 +114,7 @@ class TestDialogWiring : public QObject {
     QTemporaryDir drawings;
     QString oldDrawing, newDrawing;
     RecordingDesktop desktop;
+    test::CloseModalsOnFailure closer;
     std::unique_ptr<TfrmGL> window;
     std::unique_ptr<TFormA> dialog;
     std::unique_ptr<test::FrameCapture> capture;
