@@ -274,8 +274,9 @@ void TFormA::Label5Click() {
 void TFormA::showEvent(QShowEvent* event) {
     // Some window managers (openbox) give a dialog a minimise button whatever its
     // hints say, and minimising it takes the whole program along, leaving a black
-    // screen. As a toolbar it can only be moved and closed. X11 reads the type from
-    // the window just made, before it is mapped; elsewhere this does nothing.
+    // screen; as a toolbar it can only be moved and closed. Qt puts the type only
+    // on a window that exists, and it must be there before the window is mapped,
+    // so it is put again at each showing. Only X11 has window types.
     setAttribute(Qt::WA_X11NetWmWindowTypeToolBar, false);
     setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     FormShow();
