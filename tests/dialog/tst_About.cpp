@@ -726,6 +726,9 @@ void TestAbout::failingCheckInsideTheChooser() {
 }
 
 int main(int argc, char* argv[]) {
+    // Never the user's own settings: Qt's chooser keeps its state there.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // Set up as the program sets itself up, so the layout is the one users see.
     UseWholeDevicePixels();
     QApplication application(argc, argv);
