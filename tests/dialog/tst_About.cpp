@@ -588,6 +588,11 @@ void TestAbout::realChooserTakesTheNameAsItStands_data() {
                                                       << ""
                                                       << "{dir}/gone/deeper/1.dxf"
                                                       << "{dir}/gone/deeper/1.dxf";
+    QTest::newRow("remembered name with double quotes, confirmed unchanged")
+        << "{dir}/a \"b\" c.dxf"
+        << ""
+        << "a \"b\" c.dxf"
+        << "{dir}/a \"b\" c.dxf";
     QTest::newRow("typed name with double quotes") << "{dir}/first.dxf"
                                                    << "a \"b\" c.dxf"
                                                    << "first.dxf"
