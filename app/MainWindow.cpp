@@ -23,6 +23,8 @@
 #include <QWindow>
 
 #include <qopengl.h>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
 
 namespace plimsek {
 
@@ -99,6 +101,15 @@ void TfrmGL::PlaceFullScreen() {
     if (primary == nullptr) return;
     if (screen() != primary) setScreen(primary);
     if (geometry() != primary->geometry()) setGeometry(primary->geometry());
+    // With a fractional scale factor (QT_SCALE_FACTOR=1.5) no size in Qt's units
+    // is the screen's: 683 units make 1025 pixels of a 1024-pixel screen. With no
+    // window manager to size it, the window is given the screen's pixels itself.
+    QPlatformWindow* native = handle();
+    if (native != nullptr && QGuiApplication::platformName() == QLatin1String("xcb") &&
+        native->geometry() != primary->handle()->geometry()) {
+        native->setGeometry(primary->handle()->geometry());
+        native->setWindowState(windowStates()); // which the call above has cleared
+    }
     // Wayland places windows itself: only the full-screen state gets it there.
     if (!windowStates().testFlag(Qt::WindowFullScreen)) setWindowStates(Qt::WindowFullScreen);
 }
@@ -117,9 +128,10 @@ void TfrmGL::ApplyProjection() {
     if (QOpenGLContext::currentContext() != GLContext.get() && !GLContext->makeCurrent(this))
         return;
 
-    const qreal ratio = devicePixelRatio();
-    const int w = qRound(width() * ratio);
-    const int h = qRound(height() * ratio);
+    // The frame buffer is as large as the window is in the window system's pixels.
+    const QSize pixels = handle()->geometry().size() * handle()->devicePixelRatio();
+    const int w = pixels.width();
+    const int h = pixels.height();
     glViewport(0, 0, w, h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -1,6 +1,7 @@
 #include "About.h"
 #include "ErrorBox.h"
 #include "MainWindow.h"
+#include "Scaling.h"
 #include "SharedValues.h"
 #include "TerminationSignals.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
 
     // The program reads no command line: not even Qt's own options reach Qt.
     int programNameOnly = argc > 0 ? 1 : 0;
+    UseWholeDevicePixels();
     QApplication application(programNameOnly, argv);
 
     // Ready before the main window, so that a session ending while an error box

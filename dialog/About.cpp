@@ -249,8 +249,15 @@ void TFormA::Button3Click() {
 }
 
 void TFormA::ButtonPlimsekClick() {
+    QWidget* hadFocus = focusWidget();
     const std::optional<QString> chosen = Desktop().chooseDrawing(this, DrawingFileName);
-    if (!chosen) return;
+    if (!chosen) {
+        // With no window manager nobody hands the keyboard back to the dialog when
+        // the chooser closes; until it has it, Space and Enter would do nothing.
+        activateWindow();
+        if (hadFocus != nullptr) hadFocus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     DrawingFileName = *chosen;
     ReloadRequested = true;
     accept();
@@ -265,6 +272,13 @@ void TFormA::Label5Click() {
 }
 
 void TFormA::showEvent(QShowEvent* event) {
+    // Some window managers (openbox) give a dialog a minimise button whatever its
+    // hints say, and minimising it takes the whole program along, leaving a black
+    // screen; as a toolbar it can only be moved and closed. Qt puts the type only
+    // on a window that exists, and it must be there before the window is mapped,
+    // so it is put again at each showing. Only X11 has window types.
+    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar, false);
+    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     FormShow();
     FitLabels();
     ApplyOuterSize();

@@ -1,8 +1,9 @@
 #include "DesktopSeam.h"
 
+#include "DrawingChooser.h"
+
 #include <QDesktopServices>
-#include <QFileDialog>
-#include <QStringList>
+#include <QPointer>
 
 namespace plimsek {
 
@@ -11,21 +12,18 @@ namespace {
 class RealDesktop final : public DesktopSeam {
 public:
     std::optional<QString> chooseDrawing(QWidget* parent, const QString& preset) override {
-        QFileDialog chooser(parent);
-        chooser.setObjectName(QStringLiteral("OpenDialog1"));
-        chooser.setAcceptMode(QFileDialog::AcceptOpen);
-        // Any name is accepted, existing or not: a missing file is reported by the
-        // reload that follows, and the name is remembered all the same.
-        chooser.setFileMode(QFileDialog::AnyFile);
-        chooser.setNameFilter(QStringLiteral("dxf (*.dxf)"));
-        if (!preset.isEmpty()) chooser.selectFile(preset);
-        if (chooser.exec() != QDialog::Accepted) return std::nullopt;
-        const QStringList chosen = chooser.selectedFiles();
-        if (chosen.isEmpty()) return std::nullopt;
-        return chosen.front();
+        // One chooser per dialog, made at its first opening and gone with the dialog.
+        if (chooser_ == nullptr || chooser_->parentWidget() != parent) {
+            delete chooser_;
+            chooser_ = new DrawingChooser(parent);
+        }
+        return chooser_->Execute(preset);
     }
 
     void open(const QUrl& url) override { QDesktopServices::openUrl(url); }
+
+private:
+    QPointer<DrawingChooser> chooser_;
 };
 
 RealDesktop realDesktop;

@@ -1,5 +1,7 @@
 #include "Scaling.h"
 
+#include <QGuiApplication>
+
 #include <cmath>
 
 namespace plimsek {
@@ -9,6 +11,11 @@ int RoundHalfAway(double value) {
     return static_cast<int>(std::lround(value));
 }
 } // namespace
+
+void UseWholeDevicePixels() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+}
 
 int DialogLineHeight(qreal logicalDpi) {
     const int fontPixels = RoundHalfAway(DesignDialogFontPixels * logicalDpi / 120.0);

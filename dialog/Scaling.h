@@ -15,6 +15,13 @@ inline constexpr int DesignDialogFontPixels = 18; // the dialog's own font at 12
 // so the result does not depend on which sans-serif the system happens to pick.
 int DialogLineHeight(qreal logicalDpi);
 
+// Called before the application object is made. Qt would scale every window by
+// the screen's density over 96 (by 1.25 at 120 dpi): the dialog, which lays itself
+// out for the density, would come out scaled twice and its picture blurred. Qt's
+// factor is rounded down instead, so it stays 1 below 192 dpi, where the layout
+// is in the screen's own pixels, and is a whole number above.
+void UseWholeDevicePixels();
+
 // One design length (a font size, a client size) scaled to the given line height.
 int ScaleLength(int designLength, int lineHeight);
 

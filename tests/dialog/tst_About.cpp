@@ -1,13 +1,19 @@
 #include "About.h"
 #include "Bevel.h"
+#include "CloseModalsOnFailure.h"
 #include "RecordingDesktop.h"
 #include "Scaling.h"
 #include "SharedValues.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -26,6 +32,9 @@ namespace {
 
 using test::RecordingDesktop;
 using test::Title;
+
+// Set in the child run that shows a failing check inside the chooser's loop.
+const char* const FailInsideChooser = "PLIMSEK_TEST_FAIL_INSIDE_CHOOSER";
 
 // Prepares the dialog as the main window's key handler does before each showing.
 void Prepare(TFormA& form) {
@@ -49,6 +58,21 @@ bool ShowAndAct(TFormA& form, const std::function<void()>& act, int keepOpenMs =
     return stillOpen;
 }
 
+// Presses the picture button on a shown dialog and runs `act` on the real
+// chooser once it is on screen; `act` confirms or cancels it.
+void WithRealChooser(TFormA& form, const std::function<void(QFileDialog*, QLineEdit*)>& act) {
+    QTimer::singleShot(0, [&] {
+        QFileDialog* chooser = nullptr;
+        QTRY_VERIFY((chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())));
+        QVERIFY(QTest::qWaitForWindowExposed(chooser));
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        act(chooser, name);
+    });
+    form.ButtonPlimsek->setFocus();
+    QTest::keyClick(form.ButtonPlimsek, Qt::Key_Space);
+}
+
 QPushButton* ButtonNamed(TFormA& form, const QString& name) {
     return form.findChild<QPushButton*>(name);
 }
@@ -65,6 +89,7 @@ class TestAbout : public QObject {
     Q_OBJECT
 
     RecordingDesktop desktop;
+    test::CloseModalsOnFailure closer;
 
 private slots:
     void init() {
@@ -93,6 +118,12 @@ private slots:
     void focusIsRememberedBetweenShowings();
     void handlersRunUnderTheGuard();
     void realChooserAcceptsAName();
+    void realChooserTakesTheNameAsItStands_data();
+    void realChooserTakesTheNameAsItStands();
+    void cancelledChooserGivesTheFocusBack();
+    void chooserOpeningsLeaveNothingBehind();
+    void failedCheckInsideTheChooserEndsTheTest();
+    void failingCheckInsideTheChooser();
 };
 
 void TestAbout::layout_data() {
@@ -270,6 +301,7 @@ void TestAbout::looksAsDesigned() {
 
 void TestAbout::buttons_data() {
     QTest::addColumn<QString>("press"); // a button's or a link's name
+    QTest::addColumn<QString>("caption");
     QTest::addColumn<std::optional<QString>>("chooserAnswer");
     QTest::addColumn<bool>("staysOpen");
     QTest::addColumn<bool>("quit");
@@ -280,25 +312,32 @@ void TestAbout::buttons_data() {
     const QString old = QStringLiteral("/home/user/drawings/1.dxf");
     const QString chosen = QStringLiteral("/home/user/other/house.dxf");
     const auto none = std::optional<QString>();
-    QTest::newRow("OK closes") << "Button1" << none << false << false << false << old
-                               << QStringList();
+    QTest::newRow("OK closes") << "Button1"
+                               << "OK" << none << false << false << false << old << QStringList();
     QTest::newRow("Help opens the document, stays open")
-        << "Button2" << none << true << false << false << old
+        << "Button2"
+        << "Help" << none << true << false << false << old
         << QStringList{QStringLiteral("file:///opt/plimsek/vudezuvuzev.rtf")};
     QTest::newRow("close-program button asks to quit")
-        << "Button3" << none << false << true << false << old << QStringList();
-    QTest::newRow("chosen drawing is taken") << "ButtonPlimsek" << std::optional(chosen) << false
-                                             << false << true << chosen << QStringList();
+        << "Button3"
+        << "Закрыть" << none << false << true << false << old << QStringList();
+    QTest::newRow("chosen drawing is taken")
+        << "ButtonPlimsek"
+        << "Plimsek" << std::optional(chosen) << false << false << true << chosen << QStringList();
     QTest::newRow("cancelled chooser changes nothing")
-        << "ButtonPlimsek" << none << true << false << false << old << QStringList();
-    QTest::newRow("mail link") << "Label2" << none << true << false << false << old
+        << "ButtonPlimsek"
+        << "Plimsek" << none << true << false << false << old << QStringList();
+    QTest::newRow("mail link") << "Label2"
+                               << "pk@velmar.test" << none << true << false << false << old
                                << QStringList{QStringLiteral("mailto:pk@velmar.test")};
-    QTest::newRow("web link") << "Label5" << none << true << false << false << old
+    QTest::newRow("web link") << "Label5"
+                              << "velmar.test/plimsek" << none << true << false << false << old
                               << QStringList{QStringLiteral("https://velmar.test/plimsek")};
 }
 
 void TestAbout::buttons() {
     QFETCH(QString, press);
+    QFETCH(QString, caption);
     QFETCH(std::optional<QString>, chooserAnswer);
     QFETCH(bool, staysOpen);
     QFETCH(bool, quit);
@@ -312,6 +351,9 @@ void TestAbout::buttons() {
     const bool stillOpen = ShowAndAct(form, [&] {
         auto* target = form.findChild<QWidget*>(press);
         QVERIFY(target);
+        const auto* button = qobject_cast<QPushButton*>(target);
+        const auto* label = qobject_cast<QLabel*>(target);
+        QCOMPARE(button ? button->text() : label ? label->text() : QString(), caption);
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
     });
     QCOMPARE(stillOpen, staysOpen);
@@ -532,5 +574,170 @@ void TestAbout::realChooserAcceptsAName() {
     QCOMPARE(DrawingFileName, folder.filePath(QStringLiteral("not-there.dxf")));
 }
 
-QTEST_MAIN(TestAbout)
+void TestAbout::realChooserTakesTheNameAsItStands_data() {
+    QTest::addColumn<QString>("preset"); // "{dir}" is a folder that exists
+    QTest::addColumn<QString>("typed");  // nothing typed: confirmed as shown
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("folder there, confirmed unchanged") << "{dir}/first.dxf"
+                                                       << ""
+                                                       << "first.dxf"
+                                                       << "{dir}/first.dxf";
+    QTest::newRow("folder gone, confirmed unchanged") << "{dir}/gone/deeper/1.dxf"
+                                                      << ""
+                                                      << "{dir}/gone/deeper/1.dxf"
+                                                      << "{dir}/gone/deeper/1.dxf";
+    QTest::newRow("remembered name with double quotes, confirmed unchanged")
+        << "{dir}/a \"b\" c.dxf"
+        << ""
+        << "a \"b\" c.dxf"
+        << "{dir}/a \"b\" c.dxf";
+    QTest::newRow("typed name with double quotes") << "{dir}/first.dxf"
+                                                   << "a \"b\" c.dxf"
+                                                   << "first.dxf"
+                                                   << "{dir}/a \"b\" c.dxf";
+    QTest::newRow("typed full name with double quotes, folder gone") << "{dir}/first.dxf"
+                                                                     << "{dir}/gone/\"q\" 1.dxf"
+                                                                     << "first.dxf"
+                                                                     << "{dir}/gone/\"q\" 1.dxf";
+}
+
+void TestAbout::realChooserTakesTheNameAsItStands() {
+    QFETCH(QString, preset);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    InstallDesktop(nullptr);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto inFolder = [&](QString text) {
+        return text.replace(QStringLiteral("{dir}"), folder.path());
+    };
+    DrawingFileName = inFolder(preset);
+
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    QString seen;
+    ShowAndAct(form, [&] {
+        WithRealChooser(form, [&](QFileDialog*, QLineEdit* name) {
+            seen = name->text();
+            if (!typed.isEmpty()) {
+                name->clear();
+                QTest::keyClicks(name, inFolder(typed));
+            }
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    });
+    QCOMPARE(seen, inFolder(shown));
+    QVERIFY(ReloadRequested);
+    QCOMPARE(DrawingFileName, inFolder(stored));
+}
+
+// With no window manager (as under a screen-saver host) nobody but the dialog
+// itself can take the keyboard back when the chooser closes.
+void TestAbout::cancelledChooserGivesTheFocusBack() {
+    InstallDesktop(nullptr);
+    QTemporaryDir folder;
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    const bool stillOpen = ShowAndAct(form, [&] {
+        WithRealChooser(form, [&](QFileDialog* chooser, QLineEdit*) {
+            QTest::keyClick(chooser, Qt::Key_Escape);
+        });
+        // Long enough for the window system's own word on the focus to arrive.
+        QTest::qWait(300);
+        QCOMPARE(QGuiApplication::focusWindow(), form.windowHandle());
+        QCOMPARE(QApplication::focusWidget(), form.ButtonPlimsek);
+    });
+    QVERIFY(stillOpen);
+    QVERIFY(!ReloadRequested);
+    QCOMPARE(DrawingFileName, folder.filePath(QStringLiteral("first.dxf")));
+}
+
+// Each opening of a chooser made afresh kept about 14 KiB for good (new icons
+// in Qt's pixmap cache); bench_chooser measures it. The same chooser serves every
+// opening, and nothing is left behind by one.
+void TestAbout::chooserOpeningsLeaveNothingBehind() {
+    InstallDesktop(nullptr);
+    QTemporaryDir folder;
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    const auto liveObjects = [&] {
+        qsizetype count = qApp->findChildren<QObject*>().size();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            count += 1 + w->findChildren<QObject*>().size();
+        return count;
+    };
+    ShowAndAct(form, [&] {
+        const auto openAndCancel = [&] {
+            QPointer<QFileDialog> seen;
+            WithRealChooser(form, [&](QFileDialog* chooser, QLineEdit*) {
+                seen = chooser;
+                chooser->reject();
+            });
+            return seen;
+        };
+        const QPointer<QFileDialog> first = openAndCancel();
+        QVERIFY(first);
+        const qsizetype before = liveObjects();
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(openAndCancel().data(), first.data());
+            QVERIFY(first); // kept, not made again
+        }
+        QCOMPARE(liveObjects(), before);
+        form.cancel_();
+    });
+}
+
+// Runs failingCheckInsideTheChooser on its own: it must fail at once with its
+// message, not wait for the run's time limit with the chooser open.
+void TestAbout::failedCheckInsideTheChooserEndsTheTest() {
+    if (qEnvironmentVariableIsSet(FailInsideChooser)) QSKIP("the child run itself");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(FailInsideChooser), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("failingCheckInsideTheChooser")});
+    QVERIFY(child.waitForStarted());
+    const bool ended = child.waitForFinished(20000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QByteArray output = child.readAll();
+    QVERIFY2(ended, output.constData());
+    QVERIFY2(child.exitCode() != 0, output.constData());
+    QVERIFY2(output.contains("deliberately failed inside the chooser"), output.constData());
+}
+
+void TestAbout::failingCheckInsideTheChooser() {
+    if (!qEnvironmentVariableIsSet(FailInsideChooser))
+        QSKIP("run as a child by failedCheckInsideTheChooserEndsTheTest");
+    InstallDesktop(nullptr);
+    QTemporaryDir folder;
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        WithRealChooser(form, [&](QFileDialog*, QLineEdit*) {
+            QVERIFY2(false, "deliberately failed inside the chooser");
+        });
+    });
+}
+
+int main(int argc, char* argv[]) {
+    // Never the user's own settings: Qt's chooser keeps its state there.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // Set up as the program sets itself up, so the layout is the one users see.
+    UseWholeDevicePixels();
+    QApplication application(argc, argv);
+    TestAbout test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_About.moc"

@@ -2,11 +2,13 @@
 // handler, its requests carried out by the real animation ticks.
 #include "About.h"
 #include "AnimationPosition.h"
+#include "CloseModalsOnFailure.h"
 #include "ErrorBox.h"
 #include "MainWindow.h"
 #include "ProgramDir.h"
 #include "ReadBack.h"
 #include "RecordingDesktop.h"
+#include "Scaling.h"
 #include "SharedValues.h"
 #include "Tables.h"
 
@@ -112,6 +114,7 @@ class TestDialogWiring : public QObject {
     QTemporaryDir drawings;
     QString oldDrawing, newDrawing;
     RecordingDesktop desktop;
+    test::CloseModalsOnFailure closer;
     std::unique_ptr<TfrmGL> window;
     std::unique_ptr<TFormA> dialog;
     std::unique_ptr<test::FrameCapture> capture;
@@ -322,6 +325,7 @@ int main(int argc, char* argv[]) {
     // Never the user's own settings.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    UseWholeDevicePixels();
     QApplication application(argc, argv);
     TestDialogWiring test;
     return QTest::qExec(&test, argc, argv);
