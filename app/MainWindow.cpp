@@ -4,9 +4,9 @@
 #include "AnimationClock.h"
 #include "ErrorBox.h"
 #include "FrameRenderer.h"
+#include "FrameView.h"
 #include "LoadDrawing.h"
 #include "ProgramDir.h"
-#include "Projection.h"
 #include "Settings.h"
 #include "SharedValues.h"
 
@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
-
-#include <qopengl.h>
 
 namespace plimsek {
 
@@ -112,13 +110,7 @@ void TfrmGL::FormResize() {
     const qreal ratio = devicePixelRatio();
     const int w = qRound(width() * ratio);
     const int h = qRound(height() * ratio);
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const OrthoBox box = ProjectionFor(w, h);
-    glOrtho(box.left, box.right, box.bottom, box.top, box.nearZ, box.farZ);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetFrameView(w, h);
     requestUpdate();
 }
 
