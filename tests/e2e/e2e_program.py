@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import (XDisplay, Frames, Failure, check, wait_for, program_env, remembered,
-                      setting_file, scratch)  # noqa: E402
+                      scratch)  # noqa: E402
 
 MAIN = "Tandrel"  # the main window's title, as xdotool finds it
 
@@ -60,8 +60,8 @@ def shown_at(frames, drawing, skipped=None, timeout=10, minimum=0):
 
 
 def first_run(args, display, frames, env, home, default, other):
+    check(remembered(home) is None, "a setting before the first run")
     process = start(args.program, env, display)
-    wid, _, x, y, w, h = display.window(MAIN)
     wait_for("full screen", lambda: display.window(MAIN)[2:] == (0, 0, 800, 600))
     check(frames.pointer() == "hidden", "the pointer shows over the drawing")
 
@@ -92,7 +92,7 @@ def first_run(args, display, frames, env, home, default, other):
     display.key("Tab", "Tab", "Tab", "space")
     chooser = wait_for("the file chooser",
                        lambda: next((w for w in display.windows()
-                                     if w[1] not in (MAIN,) and w[0] != dialog[0]), None))
+                                     if w[1] != MAIN and w[0] != dialog[0]), None))
     print("chooser:", chooser[1])
     display.key("ctrl+a")
     display.type(other)
@@ -151,11 +151,10 @@ def main():
         home = os.path.join(folder, "home")
         os.makedirs(home)
         # A copy, so that the third run can find it gone.
-        other = os.path.join(folder, "chosen drawing.dxf".replace(" ", "-"))
+        other = os.path.join(folder, "chosen.dxf")
         shutil.copyfile(args.other_drawing, other)
         env = program_env(display, home)
         frames = Frames(display, args.inspect, args.probe, folder)
-        check(remembered(home) is None, "a setting before the first run")
         try:
             first_run(args, display, frames, env, home, default, other)
             second_run(args, display, frames, env, home, other)

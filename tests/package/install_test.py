@@ -58,7 +58,8 @@ def validate(deb, folder):
 
 def shows_default_drawing(probe):
     program = "/usr/bin/plimsek"
-    default = "/usr/lib/plimsek/1.dxf"
+    # Beside the program, wherever the build's library folder put it.
+    default = os.path.join(os.path.dirname(os.path.realpath(program)), "1.dxf")
     with scratch() as folder, XDisplay(640, 480) as display:
         home = os.path.join(folder, "home")
         os.makedirs(home)

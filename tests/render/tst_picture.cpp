@@ -29,6 +29,8 @@ QProcessEnvironment WithoutDisplay() {
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-at-all"));
+    // The same rasteriser as the window's on Xvfb, even where a GPU is at hand.
+    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     return environment;
 }
 
