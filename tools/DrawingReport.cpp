@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,12 @@ int MakePicture(const PictureOptions& options, const char* file) {
         std::fprintf(stderr, "plimsek-inspect: %s: %s\n", file, ErrorBoxText(e.what()).c_str());
         return 1;
     }
-    const std::string failure = WritePicture(options);
+    std::string failure;
+    try {
+        failure = WritePicture(options);
+    } catch (const std::bad_alloc&) {
+        failure = "not enough memory for a picture of that size";
+    }
     if (!failure.empty()) {
         std::fprintf(stderr, "plimsek-inspect: %s\n", failure.c_str());
         return 1;

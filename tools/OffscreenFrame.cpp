@@ -3,7 +3,6 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
-#include <cstring>
 
 namespace plimsek {
 
@@ -63,14 +62,13 @@ OffscreenFrame::~OffscreenFrame() {
 
 std::vector<unsigned char> OffscreenFrame::ReadRgba() const {
     const std::size_t row = static_cast<std::size_t>(Width) * 4;
-    std::vector<unsigned char> bottomUp(row * Height);
+    std::vector<unsigned char> topDown(row * Height);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    // OpenGL counts rows from the bottom.
-    std::vector<unsigned char> topDown(bottomUp.size());
+    // OpenGL counts rows from the bottom; reading them one by one into place
+    // spares a second copy of a large frame.
     for (int y = 0; y < Height; ++y)
-        std::memcpy(&topDown[row * y], &bottomUp[row * (Height - 1 - y)], row);
+        glReadPixels(0, Height - 1 - y, Width, 1, GL_RGBA, GL_UNSIGNED_BYTE, &topDown[row * y]);
     return topDown;
 }
 

@@ -15,7 +15,9 @@ struct PictureOptions {
 
 // Reads "WxH" with both sides between 1 and MaxPictureSide.
 bool ParsePictureSize(const char* text, int& width, int& height);
-inline constexpr int MaxPictureSide = 16384;
+// Eight times a 1024-pixel screen each way; a larger frame would only take
+// gigabytes of memory.
+inline constexpr int MaxPictureSide = 8192;
 
 // Writes the frame the screen shows of the drawing now in the tables, as a PNG
 // file, without any display. Returns why it could not, or nothing.
