@@ -45,7 +45,10 @@ class XDisplay:
         read, write = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0",
-             "%dx%dx24" % (self.width, self.height), "-dpi", "96", "-nolisten", "tcp"],
+             "%dx%dx24" % (self.width, self.height), "-dpi", "96", "-nolisten", "tcp",
+             # Without it the server resets when its last client leaves, and a
+             # program started just then cannot connect.
+             "-noreset"],
             pass_fds=[write], stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
