@@ -65,13 +65,16 @@ def first_run(args, display, frames, env, home, default, other):
     wait_for("full screen", lambda: display.window(MAIN)[2:] == (0, 0, 800, 600))
     check(frames.pointer() == "hidden", "the pointer shows over the drawing")
 
-    # The paced rate: 3 entries a tick, a tick every 150 ms while 100 or more remain.
+    # The paced rate: 3 entries a tick, a tick every 150 ms while 100 or more
+    # remain. Each screenshot may be up to a tick from its frame; over 4 s that
+    # still tells 20 a second from the 15 of the design interval or the 10 of
+    # the slow pace.
     p1, t1 = shown_at(frames, default, minimum=3)
-    time.sleep(2.0)
+    time.sleep(4.0)
     p2, t2 = shown_at(frames, default)
     rate = (p2 - p1) / (t2 - t1)
     print("default drawing shown at %d, then %d: %.1f entries a second" % (p1, p2, rate))
-    check(p1 > 0 and 12 <= rate <= 22, "not 20 entries a second: %.1f" % rate)
+    check(17 <= rate <= 23, "not 20 entries a second: %.1f" % rate)
 
     display.key("a")
     dialog = wait_for("the information dialog", lambda: dialog_of(display))
