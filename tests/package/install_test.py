@@ -86,13 +86,19 @@ def shows_default_drawing(probe):
                 process.wait()
 
 
+def owned_by_another_package(path):
+    return subprocess.run(["dpkg-query", "-S", path], capture_output=True).returncode == 0
+
+
 def nothing_left(files):
+    """Every file of the package gone, and every folder of it too unless another
+    package still has it."""
     left = []
     for path in files:
         if os.path.islink(path) or os.path.isfile(path):
             left.append(path)
-        elif os.path.isdir(path) and not os.listdir(path):
-            left.append(path + "/ (empty)")
+        elif os.path.isdir(path) and not owned_by_another_package(path):
+            left.append(path + "/")
     check(not left, "left after purge: %s" % ", ".join(left))
 
 
