@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <limits>
 #include <memory>
 
 using namespace plimsek;
@@ -159,7 +160,6 @@ private slots:
     void refusesWhatItCannotDraw() {
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
-        QProcess inspect;
         QByteArray errors;
         QCOMPARE(RunTool(arguments, &errors), status);
         QVERIFY(!errors.isEmpty());
