@@ -4,9 +4,9 @@
 #include "AnimationClock.h"
 #include "ErrorBox.h"
 #include "FrameRenderer.h"
+#include "FrameView.h"
 #include "LoadDrawing.h"
 #include "ProgramDir.h"
-#include "Projection.h"
 #include "Settings.h"
 #include "SharedValues.h"
 
@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <qopengl.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qplatformwindow.h>
 
@@ -130,15 +129,7 @@ void TfrmGL::ApplyProjection() {
 
     // The frame buffer is as large as the window is in the window system's pixels.
     const QSize pixels = handle()->geometry().size() * handle()->devicePixelRatio();
-    const int w = pixels.width();
-    const int h = pixels.height();
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const OrthoBox box = ProjectionFor(w, h);
-    glOrtho(box.left, box.right, box.bottom, box.top, box.nearZ, box.farZ);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetFrameView(pixels.width(), pixels.height());
     requestUpdate();
 }
 

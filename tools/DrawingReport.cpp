@@ -1,9 +1,11 @@
 // plimsek-inspect [--table] FILE...
+// plimsek-inspect --picture OUT.png [--size WxH] [--progress N] FILE
 //
 // Loads each FILE in turn with the program's own loader into the same tables,
 // as successive reloads in the program do, and reports what the display would
 // get. --table prints the tables themselves, for tests and for comparing
 // drawings; without it a short summary says what is drawn and what is not.
+// --picture, where the build has it, writes the frame the screen shows.
 
 #include "DrawOrder.h"
 #include "DrawingFile.h"
@@ -13,10 +15,17 @@
 #include "Tables.h"
 #include "TextReader.h"
 #include "app/ErrorText.h"
+#ifdef PLIMSEK_WITH_PICTURE
+#include "Picture.h"
+#endif
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -137,8 +146,43 @@ void PrintSummary(const char* argument, const std::string* error) {
 
 int Usage() {
     std::fprintf(stderr, "usage: plimsek-inspect [--table] FILE...\n");
+#ifdef PLIMSEK_WITH_PICTURE
+    std::fprintf(stderr,
+                 "       plimsek-inspect --picture OUT.png [--size WxH] [--progress N] FILE\n");
+#endif
     return 2;
 }
+
+#ifdef PLIMSEK_WITH_PICTURE
+bool ParseProgress(const char* text, std::int32_t& progress) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > INT32_MAX) return false;
+    progress = static_cast<std::int32_t>(value);
+    return true;
+}
+
+int MakePicture(const PictureOptions& options, const char* file) {
+    try {
+        LoadDrawing(file);
+    } catch (const IoError& e) {
+        std::fprintf(stderr, "plimsek-inspect: %s: %s\n", file, ErrorBoxText(e.what()).c_str());
+        return 1;
+    }
+    std::string failure;
+    try {
+        failure = WritePicture(options);
+    } catch (const std::bad_alloc&) {
+        failure = "not enough memory for a picture of that size";
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "plimsek-inspect: %s\n", failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+#endif
 
 } // namespace
 } // namespace plimsek
@@ -148,17 +192,41 @@ int main(int argc, char** argv) {
     bool table = false;
     std::vector<const char*> files;
     bool options = true;
+#ifdef PLIMSEK_WITH_PICTURE
+    PictureOptions picture;
+    bool pictureOnly = false; // --size or --progress without --picture
+#endif
     for (int i = 1; i < argc; ++i) {
         if (options && std::strcmp(argv[i], "--") == 0)
             options = false;
         else if (options && std::strcmp(argv[i], "--table") == 0)
             table = true;
+#ifdef PLIMSEK_WITH_PICTURE
+        else if (options && std::strcmp(argv[i], "--picture") == 0) {
+            if (++i == argc || argv[i][0] == '\0') return Usage();
+            picture.output = argv[i];
+        } else if (options && std::strcmp(argv[i], "--size") == 0) {
+            if (++i == argc || !ParsePictureSize(argv[i], picture.width, picture.height))
+                return Usage();
+            pictureOnly = true;
+        } else if (options && std::strcmp(argv[i], "--progress") == 0) {
+            if (++i == argc || !ParseProgress(argv[i], picture.progress)) return Usage();
+            pictureOnly = true;
+        }
+#endif
         else if (options && argv[i][0] == '-' && argv[i][1] != '\0')
             return Usage();
         else
             files.push_back(argv[i]);
     }
     if (files.empty()) return Usage();
+#ifdef PLIMSEK_WITH_PICTURE
+    if (!picture.output.empty()) {
+        if (table || files.size() != 1) return Usage();
+        return MakePicture(picture, files.front());
+    }
+    if (pictureOnly) return Usage();
+#endif
 
     bool allLoaded = true;
     for (const char* file : files) {

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes the desktop icon, icons/<N>x<N>/plimsek.png, from the dialog's picture.
+
+The 88 x 46 scene of make-program-icon.py, with its sky and sea carried on up
+and down to a square, then scaled: averaged down for the small sizes, so the
+ship still reads at 16 pixels, and by nearest pixel up, so it stays crisp.
+Plain python3, like the picture's own generator.
+
+Run by hand after a change to the picture:  python3 data/make-desktop-icons.py
+"""
+
+import importlib.util
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
+def picture():
+    spec = importlib.util.spec_from_file_location("program_icon",
+                                                  os.path.join(HERE, "make-program-icon.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)  # draws the scene; writes nothing when imported
+    return module
+
+
+def square(module):
+    w, h = module.W, module.H
+    pad = (w - h) // 2
+    sky, sea = module.NAVY, module.TEAL
+    rows = [[sky] * w for _ in range(pad)]
+    rows += [list(r) for r in module.pixels]
+    rows += [[sea] * w for _ in range(w - h - pad)]
+    return [[module.PALETTE[c] for c in row] for row in rows]
+
+
+def scaled(rgb, n):
+    side = len(rgb)
+    out = []
+    for y in range(n):
+        row = []
+        for x in range(n):
+            if n >= side:
+                row.append(rgb[y * side // n][x * side // n])
+                continue
+            # The source pixels this one covers, each by the share it covers.
+            x0, x1 = x * side / n, (x + 1) * side / n
+            y0, y1 = y * side / n, (y + 1) * side / n
+            total = [0.0, 0.0, 0.0]
+            weight = 0.0
+            for sy in range(int(y0), min(side, int(y1) + 1)):
+                wy = min(y1, sy + 1) - max(y0, sy)
+                if wy <= 0:
+                    continue
+                for sx in range(int(x0), min(side, int(x1) + 1)):
+                    wx = min(x1, sx + 1) - max(x0, sx)
+                    if wx <= 0:
+                        continue
+                    for i in range(3):
+                        total[i] += rgb[sy][sx][i] * wx * wy
+                    weight += wx * wy
+            row.append(tuple(int(round(t / weight)) for t in total))
+        out.append(row)
+    return out
+
+
+def write_png(path, rgb):
+    n = len(rgb)
+    raw = bytearray()
+    for row in rgb:
+        raw.append(0)
+        for pixel in row:
+            raw.extend(pixel)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", n, n, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+if __name__ == "__main__":
+    base = square(picture())
+    for n in SIZES:
+        write_png(os.path.join(HERE, "icons", "%dx%d" % (n, n), "plimsek.png"), scaled(base, n))
