@@ -1,5 +1,7 @@
 #include "DrawingChooser.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -38,7 +40,11 @@ std::optional<QString> DrawingChooser::Execute(const QString& preset) {
         // which confirming unchanged would resolve to another file.
         if (name != nullptr && !QFileInfo(preset).dir().exists()) name->setText(preset);
     }
-    if (exec() != QDialog::Accepted) return std::nullopt;
+    const int result = exec();
+    // A chooser that is kept keeps its name box's completion list too, which
+    // Return in the name box can leave open over the screen once it has closed.
+    if (name != nullptr && name->completer() != nullptr) name->completer()->popup()->hide();
+    if (result != QDialog::Accepted) return std::nullopt;
     if (!chosen_.isEmpty()) return chosen_;
     const QStringList chosen = selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

@@ -5,7 +5,9 @@
 #include "Scaling.h"
 #include "SharedValues.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -601,6 +603,11 @@ void TestAbout::realChooserTakesTheNameAsItStands_data() {
                                                                      << "{dir}/gone/\"q\" 1.dxf"
                                                                      << "first.dxf"
                                                                      << "{dir}/gone/\"q\" 1.dxf";
+    // The name box offers the folder's own file as it is typed.
+    QTest::newRow("typed name the name box completes") << "{dir}/gone/1.dxf"
+                                                       << "{dir}/fir"
+                                                       << "{dir}/gone/1.dxf"
+                                                       << "{dir}/first.dxf";
 }
 
 void TestAbout::realChooserTakesTheNameAsItStands() {
@@ -615,20 +622,34 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
         return text.replace(QStringLiteral("{dir}"), folder.path());
     };
     DrawingFileName = inFolder(preset);
+    QFile existing(folder.filePath(QStringLiteral("first.dxf")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
 
     TFormA form(120.0, nullptr);
     Prepare(form);
     QString seen;
+    bool completionLeftOpen = false;
     ShowAndAct(form, [&] {
         WithRealChooser(form, [&](QFileDialog*, QLineEdit* name) {
             seen = name->text();
             if (!typed.isEmpty()) {
                 name->clear();
                 QTest::keyClicks(name, inFolder(typed));
+                const QCompleter* completion = name->completer();
+                if (completion != nullptr)
+                    QTest::qWaitFor([&] { return completion->popup()->isVisible(); }, 1000);
+                if (completion != nullptr && completion->popup()->isVisible())
+                    QTest::keyClick(completion->popup(), Qt::Key_Down);
             }
             QTest::keyClick(name, Qt::Key_Return);
         });
+        // The chooser is kept between openings; nothing of it may stay on the screen.
+        QTest::qWait(100);
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w != &form && w->isVisible()) completionLeftOpen = true;
     });
+    QVERIFY(!completionLeftOpen);
     QCOMPARE(seen, inFolder(shown));
     QVERIFY(ReloadRequested);
     QCOMPARE(DrawingFileName, inFolder(stored));
