@@ -34,6 +34,11 @@ void AddPoint(float x, float y, float z) {
     ++StagedCount;
 }
 
+// Whether another vertex still has room; once not, it stays so to the end of the load.
+bool VertexFits() {
+    return StagedCount < PointCapacity - 1;
+}
+
 // A drawing larger than the tables keeps what fits, the same way every time:
 // - vertices stop being added one entry before SourcePoints is full, so the
 //   polyline that reaches the limit is cut short but still gets its separator
@@ -43,10 +48,6 @@ void AddPoint(float x, float y, float z) {
 //   polylines after the 100th always do) but have no PolylineEnds entry.
 // Only polylines 1 to 100 are ever drawn, so neither limit hides a drawn line
 // unless SourcePoints itself overflows.
-bool VertexFits() {
-    return StagedCount < PointCapacity - 1;
-}
-
 void AddVertex(float x, float y) {
     if (VertexFits())
         AddPoint(x, y, 0);
@@ -85,6 +86,7 @@ void LoadDrawingFrom(ByteSource& source) {
     // Whatever comes before the first vertex (header, tables, blocks,
     // entities of other kinds) is passed over unread.
     reader.skipToLine("VERTEX");
+    // The new drawing starts empty; the display's tables are not touched yet.
     StagedCount = 0;
     Staged = LoadSummary{};
     // X and Y carry over from vertex to vertex, and from polyline to polyline.
