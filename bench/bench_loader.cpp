@@ -20,10 +20,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -193,6 +193,13 @@ double Median(std::vector<double> v) {
 
 std::string Self;
 
+// The cores this run may use, which taskset can make fewer than the machine's.
+int UsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+}
+
 void Measure(const std::string& inspect, const fs::path& file, int runs) {
     std::vector<double> loader, wc, scan;
     long rss = 0;
@@ -235,8 +242,7 @@ int main(int argc, char** argv) {
     WriteDenseWorkload(dense, lines * 575000 / 1800000, "\r\n");
     const fs::path empty = dir / "empty.dxf";
     std::fclose(std::fopen(empty.c_str(), "wb"));
-    std::printf("medians of %d runs each, taken in turns, on %u cores\n", runs,
-                std::thread::hardware_concurrency());
+    std::printf("medians of %d runs each, taken in turns, on %u cores\n", runs, UsableCores());
     Measure(inspect, dense, runs);
     Measure(inspect, crlf, runs);
     Measure(inspect, lf, runs);
