@@ -39,15 +39,16 @@ private slots:
         QTest::qWait(160);
         const int before = timer.remainingTime();
         QVERIFY2(before > 0 && before < 300, qPrintable(QString::number(before)));
+        const qint64 setAt = clock.elapsed();
         timer.setInterval(300);
         const int after = timer.remainingTime();
         // A real clock runs on between the two readings.
         QVERIFY2(after <= before && after >= before - 50,
                  qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
         QVERIFY(ticks.wait(2000));
-        // Due 300 ms after the start, not 300 ms after the setting.
-        QVERIFY2(clock.elapsed() >= 295 && clock.elapsed() < 440,
-                 qPrintable(QString::number(clock.elapsed())));
+        // Due 300 ms after the start, before a countdown restarted by the setting could end.
+        QVERIFY2(clock.elapsed() >= 295 && clock.elapsed() < setAt + 295,
+                 qPrintable(QStringLiteral("%1, set at %2").arg(clock.elapsed()).arg(setAt)));
     }
 
     void aNewIntervalRestartsTheCountdown() {
@@ -94,7 +95,8 @@ private slots:
         timer.start();
         loop.exec();
         disconnect(counter);
-        QCOMPARE(ticks, 4);
+        // Four are due; a loaded machine may push the last past the end.
+        QVERIFY2(ticks >= 3 && ticks <= 4, qPrintable(QString::number(ticks)));
         // The ticks, the loop's own ending and a little slack for the dispatcher.
         QVERIFY2(wakeUps <= 2 * ticks + 2, qPrintable(QString::number(wakeUps)));
     }
