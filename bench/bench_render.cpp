@@ -141,9 +141,9 @@ void StartCountingMallocs() {
     CountingMallocs = true;
 }
 #else
-enum Origin { Origins };
-const char* const OriginNames[1] = {""};
-std::atomic<long> Mallocs[1];
+// Only operator new is counted here.
+enum Origin { Ours, Origins };
+std::atomic<long> Mallocs[Origins];
 void StartCountingMallocs() {}
 void* RawAllocate(std::size_t size) {
     return std::malloc(size);
