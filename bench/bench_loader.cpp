@@ -1,24 +1,29 @@
 // Loader benchmark: writes large drawings to a temporary folder, then times a
-// whole `plimsek-inspect --table FILE` process against `wc -l FILE` on the same
-// file, run in turns so both see the same warm page cache, and reports the
-// medians, their ratio and the loader's peak memory.
+// whole `plimsek-inspect --table FILE` process against `wc -l FILE` and against
+// a line scan (this program again, finding every line end with one memchr per
+// line, through a buffer the size of the loader's) on the same file, run in
+// turns so all see the same warm page cache, and reports the medians, their
+// ratios and the loader's peak memory.
 //
 //   bench_loader PLIMSEK_INSPECT [RUNS] [LINES]
 //
 // The workloads look like what CAD programs write: right-aligned group codes,
 // about 1.8 million LINE entities (some 200 MB), the polylines at the very end,
-// with CR LF line ends and with LF line ends. A tenth-size file shows that peak
-// memory does not grow with the file.
+// with CR LF line ends and with LF line ends; and a dense drawing of 2,084
+// polylines and 575,000 vertices (some 50 MB, CR LF), where every pair is
+// read. A tenth-size file shows that peak memory does not grow with the file.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -80,6 +85,76 @@ void WriteWorkload(const fs::path& path, long lines, const char* eol) {
     std::fclose(out);
 }
 
+// 2,084 polylines of 275 or 276 vertices each, 575,000 in all (LINES scales
+// them), as a detailed drawing exported with old-style polylines holds them.
+void WriteDenseWorkload(const fs::path& path, long vertices, const char* eol) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    auto pair = [&](const char* code, const char* value) {
+        std::fprintf(out, "%s%s%s%s", code, eol, value, eol);
+    };
+    char number[32];
+    auto coordinate = [&](long k, int salt) {
+        std::snprintf(number, sizeof number, "%.6f",
+                      double((k * 7919 + salt * 104729) % 20000000) / 100000.0 - 100.0);
+        return number;
+    };
+    const long polylines = std::max(1L, vertices * 2084 / 575000);
+    pair("  0", "SECTION");
+    pair("  2", "ENTITIES");
+    long written = 0;
+    for (long p = 0; p < polylines; ++p) {
+        pair("  0", "POLYLINE");
+        pair("  8", "CONTOURS");
+        pair(" 66", "1");
+        pair(" 70", "     0");
+        const long count = (vertices - written) / (polylines - p);
+        for (long v = 0; v < count; ++v, ++written) {
+            pair("  0", "VERTEX");
+            pair("  8", "CONTOURS");
+            pair(" 10", coordinate(written, 1));
+            pair(" 20", coordinate(written, 2));
+            pair(" 30", "0.0");
+            pair(" 70", "    32");
+        }
+        pair("  0", "SEQEND");
+        pair("  8", "CONTOURS");
+    }
+    pair("  0", "ENDSEC");
+    pair("  0", "EOF");
+    std::fclose(out);
+}
+
+// The floor for any reader that looks at every line: one memchr per line.
+int ScanLines(const char* fileName) {
+    const int fd = ::open(fileName, O_RDONLY);
+    if (fd < 0) return 1;
+    static char buffer[128 * 1024];
+    long lines = 0;
+    std::size_t kept = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer + kept, sizeof buffer - kept);
+        if (n <= 0) break;
+        const char* p = buffer;
+        const char* end = buffer + kept + n;
+        while (const void* hit = std::memchr(p, '\n', end - p)) {
+            p = static_cast<const char*>(hit) + 1;
+            ++lines;
+        }
+        kept = end - p;
+        if (kept == sizeof buffer) kept = 0; // a line longer than the buffer
+        std::memmove(buffer, p, kept);
+    }
+    ::close(fd);
+    std::printf("%ld\n", lines);
+    return 0;
+}
+
 struct Run {
     double seconds;
     long maxRssKiB;
@@ -116,8 +191,17 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+std::string Self;
+
+// The cores this run may use, which taskset can make fewer than the machine's.
+int UsableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+}
+
 void Measure(const std::string& inspect, const fs::path& file, int runs) {
-    std::vector<double> loader, wc;
+    std::vector<double> loader, wc, scan;
     long rss = 0;
     Spawn({inspect, "--table", file}); // warm the page cache
     for (int i = 0; i < runs; ++i) {
@@ -125,21 +209,25 @@ void Measure(const std::string& inspect, const fs::path& file, int runs) {
         loader.push_back(r.seconds);
         rss = std::max(rss, r.maxRssKiB);
         wc.push_back(Spawn({"wc", "-l", file}).seconds);
+        scan.push_back(Spawn({Self, "--scan-lines", file}).seconds);
     }
-    const double l = Median(loader), w = Median(wc);
-    std::printf(
-        "%-16s %8.1f MB  loader %7.4f s  wc -l %7.4f s  ratio %5.2f  loader peak RSS %6ld KiB\n",
-        file.filename().c_str(), double(fs::file_size(file)) / 1e6, l, w, l / w, rss);
+    const double l = Median(loader), w = Median(wc), m = Median(scan);
+    std::printf("%-16s %7.1f MB  loader %7.4f s  wc -l %7.4f s (x%4.2f)  memchr scan %7.4f s "
+                "(x%4.2f)  loader peak RSS %6ld KiB\n",
+                file.filename().c_str(), double(fs::file_size(file)) / 1e6, l, w, l / w, m, l / m,
+                rss);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--scan-lines") == 0) return ScanLines(argv[2]);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_loader PLIMSEK_INSPECT [RUNS] [LINES]\n");
         return 2;
     }
     const std::string inspect = fs::absolute(argv[1]);
+    Self = fs::canonical("/proc/self/exe");
     const int runs = argc > 2 ? std::atoi(argv[2]) : 11;
     const long lines = argc > 3 ? std::atol(argv[3]) : 1800000;
 
@@ -147,17 +235,22 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern)) return 1;
     const fs::path dir = pattern;
     const fs::path crlf = dir / "lines-crlf.dxf", lf = dir / "lines-lf.dxf",
-                   small = dir / "tenth-crlf.dxf";
+                   small = dir / "tenth-crlf.dxf", dense = dir / "dense-crlf.dxf";
     WriteWorkload(crlf, lines, "\r\n");
     WriteWorkload(lf, lines, "\n");
     WriteWorkload(small, lines / 10, "\r\n");
+    WriteDenseWorkload(dense, lines * 575000 / 1800000, "\r\n");
     const fs::path empty = dir / "empty.dxf";
     std::fclose(std::fopen(empty.c_str(), "wb"));
-    std::printf("medians of %d runs each, taken in turns\n", runs);
+    std::printf("medians of %d runs each, taken in turns, on %u cores\n", runs, UsableCores());
+    Measure(inspect, dense, runs);
     Measure(inspect, crlf, runs);
     Measure(inspect, lf, runs);
     Measure(inspect, small, runs);
     Measure(inspect, empty, runs);
-    fs::remove_all(dir);
+    if (const char* keep = std::getenv("PLIMSEK_BENCH_KEEP"); keep && *keep)
+        std::printf("files kept in %s\n", dir.c_str());
+    else
+        fs::remove_all(dir);
     return 0;
 }

@@ -1,8 +1,12 @@
 // The cost of one frame of a full drawing and of one animation tick, and
-// proof that neither allocates. Needs a display with OpenGL: run it under
-// xvfb-run -a -s "-screen 0 1024x768x24" build/bench/bench_render
-// Exits non-zero when a frame or a tick allocates, a tick that changes the
-// pace of the running timer included.
+// proof that our code allocates in neither. Needs a display with OpenGL: run
+// it under xvfb-run -a -s "-screen 0 1024x768x24" build/bench/bench_render
+// Counts operator new and, on glibc, every malloc, calloc, realloc and aligned
+// allocation of the UI thread, each put down to the code that asked for it:
+// ours (linked into this program), Qt's, or the OpenGL driver's and the
+// libraries below it (Mesa, X). Exits non-zero when our code or Qt's
+// allocates in a frame or a tick, a tick that changes the pace of the running
+// timer included.
 
 #include "AnimationClock.h"
 #include "AnimationPosition.h"
@@ -22,11 +26,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+
+#if defined(__GLIBC__)
+#define PLIMSEK_COUNT_MALLOC 1
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -39,20 +52,156 @@ void Count() {
     if (OnMeasuredThread) ++Allocations;
 }
 
+#ifdef PLIMSEK_COUNT_MALLOC
+} // namespace
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+}
+
+namespace {
+
+// The driver is called from our GL calls directly, and from Qt's buffer swap.
+enum Origin { Ours, QtLibraries, DriverInGlCalls, DriverInSwap, Origins };
+const char* const OriginNames[Origins] = {"our code", "Qt", "the GL driver in our GL calls",
+                                          "the GL driver in the buffer swap"};
+std::atomic<long> Mallocs[Origins];
+std::atomic<bool> CountingMallocs{false};
+thread_local bool InCounter = false;
+const void* ProgramBase = nullptr;
+
+bool InLibrary(const char* path, const char* name) {
+    const char* slash = std::strrchr(path, '/');
+    return std::strncmp(slash ? slash + 1 : path, name, std::strlen(name)) == 0;
+}
+
+// Qt's libraries and its plugins (the GLX integration swaps the buffers).
+bool InQt(const char* path) {
+    return InLibrary(path, "libQt6") || std::strstr(path, "/qt6/plugins/") != nullptr;
+}
+
+bool IsInterposed(const char* name) {
+    static const char* const names[] = {"malloc",   "calloc",        "realloc",
+                                        "memalign", "aligned_alloc", "posix_memalign"};
+    if (name == nullptr) return false;
+    for (const char* n : names)
+        if (std::strcmp(name, n) == 0) return true;
+    return false;
+}
+
+// Whose code asked: the first caller, past the interposed entry point,
+// outside the C and C++ runtimes.
+Origin OriginOfCaller() {
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    Dl_info info[32];
+    int first = 0;
+    for (int i = 0; i < n; ++i) {
+        if (dladdr(frames[i], &info[i]) == 0) info[i] = Dl_info{};
+        if (i < 6 && info[i].dli_fbase == ProgramBase && IsInterposed(info[i].dli_sname))
+            first = i + 1;
+    }
+    for (int i = first; i < n; ++i) {
+        if (info[i].dli_fname == nullptr) continue;
+        if (info[i].dli_fbase == ProgramBase) return Ours;
+        if (InLibrary(info[i].dli_fname, "libc.so") || InLibrary(info[i].dli_fname, "libstdc++") ||
+            InLibrary(info[i].dli_fname, "libgcc_s"))
+            continue;
+        if (InQt(info[i].dli_fname)) return QtLibraries;
+        for (int j = i + 1; j < n; ++j)
+            if (info[j].dli_fname != nullptr && InQt(info[j].dli_fname)) return DriverInSwap;
+        return DriverInGlCalls;
+    }
+    return DriverInGlCalls;
+}
+
+void CountMalloc() {
+    if (!OnMeasuredThread || InCounter || !CountingMallocs.load(std::memory_order_relaxed)) return;
+    InCounter = true;
+    ++Mallocs[OriginOfCaller()];
+    InCounter = false;
+}
+
+void* RawAllocate(std::size_t size) {
+    return __libc_malloc(size);
+}
+void* RawAllocateAligned(std::size_t alignment, std::size_t size) {
+    return __libc_memalign(alignment, size);
+}
+
+void StartCountingMallocs() {
+    Dl_info info{};
+    dladdr(reinterpret_cast<const void*>(&StartCountingMallocs), &info);
+    ProgramBase = info.dli_fbase;
+    void* frames[4];
+    backtrace(frames, 4); // loads the unwinder now, not inside a counted call
+    CountingMallocs = true;
+}
+#else
+// Only operator new is counted here.
+enum Origin { Ours, Origins };
+std::atomic<long> Mallocs[Origins];
+void StartCountingMallocs() {}
+void* RawAllocate(std::size_t size) {
+    return std::malloc(size);
+}
+void* RawAllocateAligned(std::size_t alignment, std::size_t size) {
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+#endif
+
 void* Allocate(std::size_t size) {
     Count();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (void* p = RawAllocate(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
     Count();
-    const auto a = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    if (void* p = RawAllocateAligned(static_cast<std::size_t>(alignment), size == 0 ? 1 : size))
+        return p;
     throw std::bad_alloc();
 }
 
 } // namespace
+
+#ifdef PLIMSEK_COUNT_MALLOC
+// The C allocator, interposed for the whole process: Mesa and Qt allocate
+// with it, not with operator new.
+extern "C" {
+void* malloc(std::size_t size) {
+    CountMalloc();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    CountMalloc();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    CountMalloc();
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    CountMalloc();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    CountMalloc();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
+    CountMalloc();
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr) return ENOMEM;
+    *result = p;
+    return 0;
+}
+}
+#endif
 
 // Every allocation of the process goes through these while the bench runs.
 void* operator new(std::size_t size) {
@@ -63,11 +212,11 @@ void* operator new[](std::size_t size) {
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     Count();
-    return std::malloc(size == 0 ? 1 : size);
+    return RawAllocate(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     Count();
-    return std::malloc(size == 0 ? 1 : size);
+    return RawAllocate(size == 0 ? 1 : size);
 }
 void* operator new(std::size_t size, std::align_val_t a) {
     return AllocateAligned(size, a);
@@ -144,18 +293,46 @@ private:
 
 struct Result {
     double nanoseconds;
-    long allocations;
+    long allocations; // operator new
+    long mallocs[Origins];
+    int repeats;
 };
 
 template <typename Step> Result Measure(int repeats, Step step) {
     for (int i = 0; i < 20; ++i)
         step(); // warm caches and the driver up
+    Result result{};
+    result.repeats = repeats;
     const long before = Allocations.load();
+    for (int o = 0; o < Origins; ++o)
+        result.mallocs[o] = Mallocs[o].load();
     const auto start = Clock::now();
     for (int i = 0; i < repeats; ++i)
         step();
     const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    return {elapsed / repeats, Allocations.load() - before};
+    result.nanoseconds = elapsed / repeats;
+    result.allocations = Allocations.load() - before;
+    for (int o = 0; o < Origins; ++o)
+        result.mallocs[o] = Mallocs[o].load() - result.mallocs[o];
+    return result;
+}
+
+void Print(const char* what, const Result& r, const char* unit) {
+    std::printf("%-32s %12.0f ns   %ld operator new in %d %ss\n", what, r.nanoseconds,
+                r.allocations, r.repeats, unit);
+#ifdef PLIMSEK_COUNT_MALLOC
+    for (int o = 0; o < Origins; ++o)
+        std::printf("%-32s %15s   malloc by %s: %ld (%.1f per %s)\n", "", "", OriginNames[o],
+                    r.mallocs[o], double(r.mallocs[o]) / r.repeats, unit);
+#endif
+}
+
+// Our code and Qt's allocate nothing; the driver's allocations are its own.
+bool AllocatesNothingOfOurs(const Result& r) {
+#ifdef PLIMSEK_COUNT_MALLOC
+    if (r.mallocs[Ours] != 0 || r.mallocs[QtLibraries] != 0) return false;
+#endif
+    return r.allocations == 0;
 }
 
 } // namespace
@@ -190,6 +367,7 @@ int main(int argc, char* argv[]) {
     glMatrixMode(GL_MODELVIEW);
     FillFullDrawing();
     BenchHost host(&context, &window);
+    StartCountingMallocs();
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 300;
 
     DrawProgress = PointCount;
@@ -210,17 +388,12 @@ int main(int argc, char* argv[]) {
         Timer1Timer(host);
     });
 
-    std::printf("FormPaint, 5000 entries:        %12.0f ns   %ld allocations in %d frames\n",
-                paint.nanoseconds, paint.allocations, repeats);
-    std::printf("Timer1Timer with its frame:     %12.0f ns   %ld allocations in %d ticks\n",
-                tick.nanoseconds, tick.allocations, repeats);
-    std::printf("Timer1Timer without drawing:    %12.0f ns   %ld allocations in %d ticks\n",
-                clock.nanoseconds, clock.allocations, steadyTicks);
-    std::printf("  ticks that change the pace:   %12.0f ns   %ld allocations in %d ticks"
-                "\n",
-                paceChange.nanoseconds, paceChange.allocations, repeats);
-    return paint.allocations == 0 && tick.allocations == 0 && clock.allocations == 0 &&
-                   paceChange.allocations == 0
+    Print("FormPaint, 5000 entries:", paint, "frame");
+    Print("Timer1Timer with its frame:", tick, "tick");
+    Print("Timer1Timer without drawing:", clock, "tick");
+    Print("  ticks that change the pace:", paceChange, "tick");
+    return AllocatesNothingOfOurs(paint) && AllocatesNothingOfOurs(tick) &&
+                   AllocatesNothingOfOurs(clock) && AllocatesNothingOfOurs(paceChange)
                ? 0
                : 1;
 }

@@ -1,43 +1,58 @@
 #pragma once
 
 #include <QObject>
+
+#ifdef Q_OS_LINUX
+#include <QSocketNotifier>
+#else
 #include <QTimer>
+#endif
 
 namespace plimsek {
 
-// The animation's timer component. A running QTimer whose interval changes is
-// registered anew with the event dispatcher, which allocates; this one runs a
-// fixed base timer for its whole life and counts its ticks, so that a change
-// of pace allocates nothing. Setting a different interval restarts the
-// countdown; setting the one it has changes nothing.
+// The animation's timer component: wakes the program once per tick and no
+// more, and changes its pace without allocating. Setting a different interval
+// restarts the countdown; setting the one it has changes nothing; an interval
+// set by a timeout's handler counts from that tick.
+//
+// On Linux it is a timer descriptor watched by one socket notifier made with
+// it, re-armed in place; a running QTimer whose interval changes is
+// registered anew with the event dispatcher, which allocates. Elsewhere it is
+// that plain QTimer.
 class Timer : public QObject {
     Q_OBJECT
 
 public:
-    // Divides every interval the animation uses (150, 200 and 300 ms).
-    static constexpr int BasePeriod = 50;
-
     explicit Timer(int interval, QObject* parent = nullptr);
+    ~Timer() override;
 
     int interval() const { return Interval; }
     void setInterval(int milliseconds);
-    // Time left until the next timeout, to within one base period.
-    int remainingTime() const { return Remaining; }
+    // Milliseconds until the next timeout; -1 when stopped.
+    int remainingTime() const;
 
     void start();
-    void stop() { Base.stop(); }
-    bool isActive() const { return Base.isActive(); }
-    Qt::TimerType timerType() const { return Base.timerType(); }
+    void stop();
+    bool isActive() const { return Active; }
+    Qt::TimerType timerType() const { return Qt::PreciseTimer; }
 
 signals:
     void timeout();
 
 private:
-    void BaseTick();
-
-    QTimer Base;
     int Interval;
-    int Remaining;
+    bool Active = false;
+#ifdef Q_OS_LINUX
+    void Arm(bool fromThisTick);
+    void Expired();
+
+    int Descriptor;
+    bool InTick = false;
+    long long TickNanoseconds = 0; // CLOCK_MONOTONIC at the tick being handled
+    QSocketNotifier Notifier;
+#else
+    QTimer Plain;
+#endif
 };
 
 } // namespace plimsek

@@ -34,6 +34,11 @@ void AddPoint(float x, float y, float z) {
     ++StagedCount;
 }
 
+// Whether another vertex still has room; once not, it stays so to the end of the load.
+bool VertexFits() {
+    return StagedCount < PointCapacity - 1;
+}
+
 // A drawing larger than the tables keeps what fits, the same way every time:
 // - vertices stop being added one entry before SourcePoints is full, so the
 //   polyline that reaches the limit is cut short but still gets its separator
@@ -44,7 +49,7 @@ void AddPoint(float x, float y, float z) {
 // Only polylines 1 to 100 are ever drawn, so neither limit hides a drawn line
 // unless SourcePoints itself overflows.
 void AddVertex(float x, float y) {
-    if (StagedCount < PointCapacity - 1)
+    if (VertexFits())
         AddPoint(x, y, 0);
     else
         ++Staged.verticesDropped;
@@ -78,23 +83,33 @@ void LoadDrawingFrom(ByteSource& source) {
     TextReader reader(source);
     Line value;
 
-    reader.skipToLine("VERTEX"); // 2.
-    StagedCount = 0;             // 3.
+    // Whatever comes before the first vertex (header, tables, blocks,
+    // entities of other kinds) is passed over unread.
+    reader.skipToLine("VERTEX");
+    // The new drawing starts empty; the display's tables are not touched yet.
+    StagedCount = 0;
     Staged = LoadSummary{};
-    float x = 0; // 4. X and Y carry over from vertex to vertex
+    // X and Y carry over from vertex to vertex, and from polyline to polyline.
+    float x = 0;
     float y = 0;
     std::int64_t i = 1; // the polyline number, past any 32-bit count
 
-    while (!reader.atEnd()) { // 5.
+    // One group code and its value line at a time, to the end of the file.
+    while (!reader.atEnd()) {
         const std::int32_t code = reader.readGroupCode();
         reader.readLine(value);
         if (code == 0) {
             AddVertex(x, y); // the vertex whose pairs were just read is complete
             Staged.endsInsidePolyline = true;
-        } else if (code == 10)
-            x = ConvertValue(value);
-        else if (code == 20)
-            y = ConvertValue(value);
+        } else if (VertexFits()) {
+            // Once the table is full no coordinate is kept, so none is
+            // converted; a conversion never fails, so no error is lost.
+            if (code == 10)
+                x = ConvertValue(value);
+            else if (code == 20)
+                y = ConvertValue(value);
+        }
+        // Whatever its code, a SEQEND value ends the polyline with its separator.
         if (value.equals("SEQEND")) {
             EndPolyline(i);
             Staged.endsInsidePolyline = false;
@@ -104,12 +119,12 @@ void LoadDrawingFrom(ByteSource& source) {
     }
 
     CommitStaged();
-    BuildDrawOrder(); // 7.
+    BuildDrawOrder();
 }
 
 void LoadDrawing(const std::filesystem::path& fileName) {
-    DrawingFile file(fileName); // 1. open; a failure here changes nothing
+    DrawingFile file(fileName); // a file that cannot be opened changes nothing
     LoadDrawingFrom(file);
-} // 6. the file closes here
+} // the file closes here, after a failed load too
 
 } // namespace plimsek

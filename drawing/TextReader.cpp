@@ -25,6 +25,12 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+const char* FindLineEnd(const char* p, const char* end) {
+    while (p < end && !IsLineEnd(*p))
+        ++p;
+    return p;
+}
+
 // A group code field: an optional sign and decimal digits that fit an int32.
 bool ParseGroupCode(std::string_view token, std::int32_t& code) {
     std::string_view digits = token;
@@ -86,21 +92,60 @@ void TextReader::consumeLineEnd() {
     if (c == '\r' && (pos_ < end_ || fill()) && buffer_[pos_] == '\n') ++pos_;
 }
 
+// The fast path: values are short and nearly always whole in the buffer, so
+// they are looked at where they are, not copied.
 void TextReader::readLine(Line& line) {
-    line.size = 0;
+    std::size_t scanned = 0; // bytes after pos_ known to hold no line end
+    for (;;) {
+        const char* begin = buffer_ + pos_;
+        const char* end = buffer_ + end_;
+        const char* p = FindLineEnd(begin + scanned, end);
+        // In place once the line and its whole line end (a CR's LF too) are here.
+        if (p < end ? *p == '\n' || p + 1 < end || sourceDone_ : sourceDone_) {
+            if (static_cast<std::size_t>(p - begin) <= Line::Capacity) {
+                line.text = {begin, static_cast<std::size_t>(p - begin)};
+                line.truncated = false;
+            } else {
+                takeLongLine(line, begin, p);
+            }
+            pos_ = p - buffer_;
+            if (p < end) consumeLineEnd();
+            return;
+        }
+        if (pos_ == 0 && end_ == BufferSize) {
+            readLineInParts(line);
+            return;
+        }
+        scanned = p - begin;
+        fill();
+    }
+}
+
+void TextReader::takeLongLine(Line& line, const char* begin, const char* end) {
+    line.text = {begin, Line::Capacity};
+    line.truncated = true;
+    line.blankOverflow = std::all_of(begin + Line::Capacity, end, IsBlank);
+    line.number.reset();
+    line.number.add({begin, static_cast<std::size_t>(end - begin)});
+}
+
+// A line longer than the buffer: its first bytes are kept aside and the rest
+// is read through, a buffer at a time.
+void TextReader::readLineInParts(Line& line) {
+    std::size_t size = 0;
     line.truncated = false;
     line.blankOverflow = true;
+    line.number.reset();
     while (pos_ < end_ || fill()) {
         const char* begin = buffer_ + pos_;
         const char* end = buffer_ + end_;
-        const char* p = begin;
-        while (p < end && !IsLineEnd(*p))
-            ++p;
+        const char* p = FindLineEnd(begin, end);
 
         const std::size_t length = p - begin;
-        const std::size_t kept = std::min(length, Line::Capacity - line.size);
-        std::memcpy(line.text + line.size, begin, kept);
-        line.size += kept;
+        const std::size_t kept = std::min(length, Line::Capacity - size);
+        std::memcpy(line.kept + size, begin, kept);
+        size += kept;
+        line.number.add({begin, length});
         if (kept < length) {
             line.truncated = true;
             if (line.blankOverflow) line.blankOverflow = std::all_of(begin + kept, p, IsBlank);
@@ -108,9 +153,10 @@ void TextReader::readLine(Line& line) {
         pos_ = p - buffer_;
         if (p < end) {
             consumeLineEnd();
-            return;
+            break;
         }
     }
+    line.text = {line.kept, size};
 }
 
 void TextReader::skipRestOfLine() {
@@ -164,6 +210,23 @@ bool TextReader::skipToLine(std::string_view word) {
 }
 
 std::int32_t TextReader::readGroupCode() {
+    // The fast path: the codes as writers put them, right-aligned digits
+    // directly followed by the line end. Up to 9 digits cannot overflow.
+    if (end_ - pos_ >= 2) {
+        const char* const last = buffer_ + end_ - 1; // a CR's LF stays in reach
+        const char* p = buffer_ + pos_;
+        while (p < last && *p == ' ')
+            ++p;
+        const char* const digits = p;
+        std::int32_t code = 0;
+        while (p < last && IsDigit(*p) && p - digits < 9)
+            code = code * 10 + (*p++ - '0');
+        if (p > digits && p < last && IsLineEnd(*p)) {
+            if (*p++ == '\r' && *p == '\n') ++p;
+            pos_ = p - buffer_;
+            return code;
+        }
+    }
     for (;;) {
         if (pos_ == end_ && !fill()) return 0;
         if (static_cast<unsigned char>(buffer_[pos_]) > 32) break;
@@ -212,7 +275,12 @@ float ConvertValue(std::string_view s) {
     const std::size_t numberEnd = i;
     while (i < s.size() && IsBlank(s[i]))
         ++i;
-    if (i != s.size() || numberEnd - numberStart > Line::Capacity) return 0;
+    if (i != s.size()) return 0;
+    if (numberEnd - numberStart > Line::Capacity) {
+        NumberScanner longNumber;
+        longNumber.add(s);
+        return longNumber.value();
+    }
 
     const char* first = s.data() + numberStart;
     const char* last = s.data() + numberEnd;
@@ -230,8 +298,7 @@ float ConvertValue(std::string_view s) {
 }
 
 float ConvertValue(const Line& line) {
-    if (line.truncated && !line.blankOverflow) return 0;
-    return ConvertValue(line.view());
+    return line.truncated ? line.number.value() : ConvertValue(line.text);
 }
 
 } // namespace plimsek

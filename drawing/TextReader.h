@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberScanner.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -29,18 +31,20 @@ private:
     std::size_t chunk_;
 };
 
-// One line of the file as far as anyone needs to look at it: the first
-// `Capacity` bytes are kept; longer lines are consumed and flagged, so memory
-// never grows with a line's length.
+// One line of the file as far as anyone needs to look at it: its first
+// `Capacity` bytes; longer lines are consumed whole and flagged, so memory
+// never grows with a line's length. The text is valid until the reader is
+// next used: it is handed out in place in the reader's buffer when it can be.
 struct Line {
     static constexpr std::size_t Capacity = 256;
-    char text[Capacity];
-    std::size_t size = 0;
+    std::string_view text;
     bool truncated = false;     // the line had more than Capacity bytes
     bool blankOverflow = false; // ... and everything past Capacity was spaces or tabs
+    NumberScanner number;       // a truncated line, whole, read as a coordinate
+    char kept[Capacity];        // where text is when the line is not in place
 
-    std::string_view view() const { return {text, size}; }
-    bool equals(std::string_view word) const { return !truncated && view() == word; }
+    std::string_view view() const { return text; }
+    bool equals(std::string_view word) const { return !truncated && text == word; }
 };
 
 // Turns the untrusted bytes of a drawing file into lines and group codes,
@@ -76,6 +80,8 @@ public:
 private:
     bool fill();
     void consumeLineEnd();
+    void takeLongLine(Line& line, const char* begin, const char* end);
+    void readLineInParts(Line& line);
     void skipRestOfLine();
 
     ByteSource& source_;
@@ -88,7 +94,8 @@ private:
 // Converts a value line the way coordinates are read: leading spaces, an
 // optional sign, digits with at most one point, an optional exponent, then
 // only blanks. Anything else gives 0. Out of float range gives an infinity
-// (or 0 for underflow), never an error.
+// (or 0 for underflow), never an error. A number of any length is read as the
+// number it is.
 float ConvertValue(const Line& line);
 float ConvertValue(std::string_view text);
 

@@ -107,6 +107,11 @@ private slots:
         QTest::newRow("number with trailing blanks")
             << Dxf("0|VERTEX|10|20.0  |20|40\t|0|SEQEND|") << "(1,2) (0,0)"
             << "2";
+        QTest::newRow("coordinates longer than a line the reader keeps")
+            << Dxf("0|VERTEX|10|20." + QByteArray(400, '0') + "1|20|" + QByteArray(300, '0') +
+                   "40|0|SEQEND|")
+            << "(1,2) (0,0)"
+            << "2";
         QTest::newRow("malformed numbers are 0")
             << Dxf("0|VERTEX|10|20|20|40|0|VERTEX|10|2O|20|4,0|0|SEQEND|") << "(1,2) (0,0) (0,0)"
             << "3";

@@ -17,7 +17,7 @@ namespace {
 const std::size_t Chunks[] = {1, 2, 3, 7, 1 << 20};
 
 QString Text(const Line& line) {
-    QString s = QString::fromLatin1(line.text, int(line.size));
+    QString s = QString::fromLatin1(line.text.data(), int(line.text.size()));
     if (line.truncated) s += line.blankOverflow ? "<+blanks>" : "<+more>";
     return s;
 }
@@ -185,27 +185,59 @@ private slots:
         QTest::newRow("many digits") << "1" + QString(60, '0') << inf;
         QTest::newRow("below float") << "1e-50" << 0.0f;
         QTest::newRow("below double") << "-1e-400" << -0.0f;
+        // Longer than a line the reader keeps, still the number it is.
+        QTest::newRow("long fraction") << "1." + QString(400, '0') + "1" << 1.0f;
+        QTest::newRow("long, negative") << "-1." + QString(400, '0') + "1" << -1.0f;
+        QTest::newRow("long leading zeros") << QString(300, '0') + "12.5" << 12.5f;
+        QTest::newRow("long tiny times exponent") << "0." + QString(300, '0') + "1e305" << 1e4f;
+        QTest::newRow("long integer") << "1" + QString(300, '0') << inf;
+        QTest::newRow("long integer, exponent") << "1" + QString(300, '0') + "e-300" << 1.0f;
+        QTest::newRow("long below float") << "0." + QString(400, '0') + "1" << 0.0f;
+        QTest::newRow("long halfway, to even") << "16777217." + QString(400, '0') << 16777216.0f;
+        QTest::newRow("long just past halfway")
+            << "16777217." + QString(400, '0') + "1" << 16777218.0f;
+        QTest::newRow("long, text after") << "1." + QString(400, '0') + "x" << 0.0f;
+        QTest::newRow("long, two points") << "1." + QString(300, '0') + ".5" << 0.0f;
     }
     void convert() {
         QFETCH(QString, text);
         QFETCH(float, value);
         const QByteArray bytes = text.toLatin1();
         const float got = ConvertValue(std::string_view(bytes.constData(), bytes.size()));
-        QCOMPARE(got, value);
+        // Exact: a fuzzy compare would not see a float rounded the wrong way.
+        QVERIFY2(got == value, qPrintable(QString::number(got, 'g', 9)));
         QCOMPARE(std::signbit(got), std::signbit(value));
     }
 
-    // A value line longer than the reader keeps is still a number when the rest is blank.
+    // A value line longer than the reader keeps, in the buffer or past it,
+    // converts as its whole text would.
+    void convertLongLine_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<float>("value");
+        QTest::newRow("blanks after") << "  2.5" + QByteArray(1000, ' ') << 2.5f;
+        QTest::newRow("digits after") << "2.5" + QByteArray(1000, '0') + "1" << 2.5f;
+        QTest::newRow("text after") << "2.5" + QByteArray(1000, ' ') + "x" << 0.0f;
+        QTest::newRow("past the buffer") << "1." + QByteArray(200000, '0') + "1" << 1.0f;
+        QTest::newRow("past the buffer, exponent")
+            << "1" + QByteArray(200000, '0') + "e-200000" << 1.0f;
+        QTest::newRow("past the buffer, just past halfway")
+            << "16777217." + QByteArray(200000, '0') + "1" << 16777218.0f;
+    }
     void convertLongLine() {
-        const QByteArray bytes =
-            "  2.5" + QByteArray(1000, ' ') + "\r\n2.5" + QByteArray(1000, '0') + "1\r\n";
-        MemorySource source(std::string_view(bytes.constData(), bytes.size()));
-        TextReader reader(source);
-        Line line;
-        reader.readLine(line);
-        QCOMPARE(ConvertValue(line), 2.5f);
-        reader.readLine(line);
-        QCOMPARE(ConvertValue(line), 0.0f);
+        QFETCH(QByteArray, line);
+        QFETCH(float, value);
+        const QByteArray bytes = line + "\r\n2\r\n";
+        for (std::size_t chunk : Chunks) {
+            MemorySource source(std::string_view(bytes.constData(), bytes.size()), chunk);
+            TextReader reader(source);
+            Line read;
+            reader.readLine(read);
+            QVERIFY(read.truncated);
+            const float got = ConvertValue(read);
+            QVERIFY2(got == value, qPrintable(QString::number(got, 'g', 9)));
+            reader.readLine(read);
+            QCOMPARE(ConvertValue(read), 2.0f);
+        }
     }
 };
 

@@ -26,15 +26,20 @@ Point3 AtPixel(QPoint pixel) {
 }
 
 // A row of the fixture: pixel positions; Separator stands for (0, 0, 0) and
-// Origin for a drawing vertex that happens to lie exactly at (0, 0).
+// Origin for a drawing vertex that happens to lie exactly at (0, 0). OnAxis
+// as one coordinate puts the vertex exactly on that axis (0 in the drawing).
 const QPoint Separator(-1, -1);
 const QPoint Origin(-2, -2);
+constexpr int OnAxis = -3;
 
 void FillDrawPoints(const QList<QPoint>& entries) {
     std::fill(std::begin(DrawPoints), std::end(DrawPoints), Point3{});
-    for (int k = 0; k < entries.size(); ++k)
-        DrawPoints[k] =
-            entries[k] == Separator || entries[k] == Origin ? Point3{} : AtPixel(entries[k]);
+    for (int k = 0; k < entries.size(); ++k) {
+        if (entries[k] == Separator || entries[k] == Origin) continue;
+        DrawPoints[k] = AtPixel(entries[k]);
+        if (entries[k].x() == OnAxis) DrawPoints[k].x = 0;
+        if (entries[k].y() == OnAxis) DrawPoints[k].y = 0;
+    }
 }
 
 } // namespace
@@ -97,6 +102,11 @@ private slots:
             << QList<QPoint>{{20, 140}, {60, 140}, Origin, {140, 140}, {180, 140}, Separator} << 5
             << QList<QPoint>{{40, 140}, {160, 140}}
             << QList<QPoint>{{100, 140}, {80, 120}, {120, 120}, {100, 100}};
+        QTest::newRow("no gap at a vertex with only x or only y at 0")
+            << QList<QPoint>{{20, 60},      {OnAxis, 60}, {160, 60},
+                             {160, OnAxis}, {160, 180},   Separator}
+            << 6 << QList<QPoint>{{50, 60}, {130, 60}, {160, 80}, {160, 150}}
+            << QList<QPoint>{{100, 140}};
         QTest::newRow("a separator ends the strip")
             << QList<QPoint>{{20, 60}, {80, 60}, Separator, {120, 60}, {180, 60}, Separator} << 6
             << QList<QPoint>{{50, 60}, {150, 60}} << QList<QPoint>{{100, 60}};

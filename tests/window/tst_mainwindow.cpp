@@ -326,6 +326,9 @@ private slots:
         QTest::newRow("missing drawing")
             << "Filename" << QVariant(QStringLiteral(FIXTURES "/absent.dxf")) << "File not found."
             << QStringLiteral(FIXTURES "/absent.dxf");
+        const QString unconvertible = QStringLiteral(FIXTURES "/") + QChar(0xD800) + ".dxf";
+        QTest::newRow("name with a lone surrogate")
+            << "Filename" << QVariant(unconvertible) << "Invalid filename." << unconvertible;
         QTest::newRow("setting of the wrong type")
             << "Filename" << QVariant(QByteArray("binary")) << "Invalid data type for 'Filename'"
             << QString();

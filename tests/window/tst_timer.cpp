@@ -1,13 +1,16 @@
 #include "Timer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace plimsek;
 
 // The animation's timer keeps the behaviour of a timer component whose
-// interval can be set while it runs, on top of a base timer that never stops.
+// interval can be set while it runs, and wakes the program only to tick.
 class TestTimer : public QObject {
     Q_OBJECT
 
@@ -29,21 +32,73 @@ private slots:
 
     void theSameIntervalKeepsTheCountdown() {
         Timer timer(300);
+        QSignalSpy ticks(&timer, &Timer::timeout);
+        QElapsedTimer clock;
+        clock.start();
         timer.start();
         QTest::qWait(160);
         const int before = timer.remainingTime();
-        QVERIFY(before < 300);
+        QVERIFY2(before > 0 && before < 300, qPrintable(QString::number(before)));
+        const qint64 setAt = clock.elapsed();
         timer.setInterval(300);
-        QCOMPARE(timer.remainingTime(), before);
+        const int after = timer.remainingTime();
+        // A real clock runs on between the two readings.
+        QVERIFY2(after <= before && after >= before - 50,
+                 qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+        QVERIFY(ticks.wait(2000));
+        // Due 300 ms after the start, before a countdown restarted by the setting could end.
+        QVERIFY2(clock.elapsed() >= 295 && clock.elapsed() < setAt + 295,
+                 qPrintable(QStringLiteral("%1, set at %2").arg(clock.elapsed()).arg(setAt)));
     }
 
     void aNewIntervalRestartsTheCountdown() {
         Timer timer(300);
+        QSignalSpy ticks(&timer, &Timer::timeout);
+        QElapsedTimer clock;
         timer.start();
         QTest::qWait(160);
         timer.setInterval(150);
+        clock.start();
         QCOMPARE(timer.interval(), 150);
-        QCOMPARE(timer.remainingTime(), 150);
+        const int left = timer.remainingTime();
+        QVERIFY2(left > 100 && left <= 150, qPrintable(QString::number(left)));
+        QVERIFY(ticks.wait(2000));
+        QVERIFY2(clock.elapsed() >= 145, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void stoppedItDoesNotTick() {
+        Timer timer(50);
+        QSignalSpy ticks(&timer, &Timer::timeout);
+        timer.start();
+        QVERIFY(ticks.wait(2000));
+        timer.stop();
+        QCOMPARE(timer.remainingTime(), -1);
+        QTest::qWait(200);
+        QCOMPARE(ticks.size(), 1);
+        timer.setInterval(60); // a stopped timer stays stopped
+        QTest::qWait(150);
+        QCOMPARE(ticks.size(), 1);
+    }
+
+    // A screen saver runs for hours: waking more often than it ticks costs
+    // power for nothing.
+    void wakesTheProgramOnlyToTick() {
+        Timer timer(300);
+        int ticks = 0;
+        connect(&timer, &Timer::timeout, this, [&] { ++ticks; });
+        QEventLoop loop;
+        QTimer::singleShot(1250, &loop, &QEventLoop::quit);
+        int wakeUps = 0;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        const auto counter =
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [&] { ++wakeUps; });
+        timer.start();
+        loop.exec();
+        disconnect(counter);
+        // Four are due; a loaded machine may push the last past the end.
+        QVERIFY2(ticks >= 3 && ticks <= 4, qPrintable(QString::number(ticks)));
+        // The ticks, the loop's own ending and a little slack for the dispatcher.
+        QVERIFY2(wakeUps <= 2 * ticks + 2, qPrintable(QString::number(wakeUps)));
     }
 
     void anIntervalSetByTheHandlerCountsFromThatTick() {
