@@ -5,10 +5,11 @@
 #include "ErrorBox.h"
 #include "FrameRenderer.h"
 #include "LoadDrawing.h"
+#include "PixelFormat.h"
 #include "ProgramDir.h"
-#include "Projection.h"
 #include "Settings.h"
 #include "SharedValues.h"
+#include "ViewportProjection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +22,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
-
-#include <qopengl.h>
 
 namespace plimsek {
 
@@ -61,13 +60,7 @@ TfrmGL::~TfrmGL() {
 }
 
 QSurfaceFormat TfrmGL::ApplyPixelFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    format.setDepthBufferSize(0);
-    format.setStencilBufferSize(0);
-    return format;
+    return AnimationPixelFormat();
 }
 
 void TfrmGL::FormCreate() {
@@ -112,13 +105,7 @@ void TfrmGL::FormResize() {
     const qreal ratio = devicePixelRatio();
     const int w = qRound(width() * ratio);
     const int h = qRound(height() * ratio);
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const OrthoBox box = ProjectionFor(w, h);
-    glOrtho(box.left, box.right, box.bottom, box.top, box.nearZ, box.farZ);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetViewportAndProjection(w, h);
     requestUpdate();
 }
 
