@@ -211,9 +211,11 @@ private slots:
         QVERIFY(host);
         Run run;
         const QString settingsFile = run.config.filePath(QStringLiteral("Velmar/Plimsek.conf"));
+        // Spelt as the read asks for it, so that any write, which spells it
+        // "FileName", shows even with the same drawing.
         if (!stored.isEmpty())
             QSettings(settingsFile, QSettings::IniFormat)
-                .setValue(QStringLiteral("FileName"), stored);
+                .setValue(QStringLiteral("Filename"), stored);
         const QStringList before = FilesBelow(run.config.path());
         QFile settings(settingsFile);
         const QByteArray storedBytes = settings.open(QIODevice::ReadOnly) ? settings.readAll() : "";

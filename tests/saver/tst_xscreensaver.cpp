@@ -207,9 +207,10 @@ private slots:
         QVERIFY(QDir().mkpath(Home + QStringLiteral("/.config/Velmar")));
         QVERIFY(QDir().mkpath(Runtime));
         QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // The drawing chosen in Plimsek, as Plimsek stores it.
+        // The drawing chosen in Plimsek, spelt as the read asks for it, so
+        // that any write, which spells it "FileName", shows.
         SettingsFile = Home + QStringLiteral("/.config/Velmar/Plimsek.conf");
-        StoredSettings = "[General]\nFileName=" + QFile::encodeName(Drawing) + "\n";
+        StoredSettings = "[General]\nFilename=" + QFile::encodeName(Drawing) + "\n";
         QVERIFY(WriteFile(SettingsFile, StoredSettings));
         // Only this display mode, chosen for good; nothing between the
         // command and the drawing: no splash, no fading, no lock.
