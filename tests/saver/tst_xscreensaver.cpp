@@ -312,9 +312,14 @@ private slots:
               }()));
         // It grew, stroke by stroke, and reached the end.
         int growths = 0;
-        for (int i = 1; i < drawnCounts.size(); ++i)
+        int byOneTick = 0;
+        for (int i = 1; i < drawnCounts.size(); ++i) {
             growths += drawnCounts[i] > drawnCounts[i - 1] ? 1 : 0;
+            byOneTick += drawnCounts[i] == drawnCounts[i - 1] + 3 ? 1 : 0;
+        }
         QVERIFY2(growths >= 4, qPrintable(QString::number(growths)));
+        // A slow screenshot can miss a frame; most show the next tick's.
+        QVERIFY2(byOneTick * 2 >= growths, qPrintable(QString::number(byOneTick)));
         QVERIFY(drawnCounts.contains(int(points.size()) - 1));
 
         QVERIFY(Command({QStringLiteral("xscreensaver-command"), QStringLiteral("-deactivate")}));
