@@ -67,7 +67,6 @@ std::unique_ptr<X11Host> X11Host::Open(std::uint32_t id, QString& error) {
 
     std::unique_ptr<X11Host> host(new X11Host(id, size, root));
     host->Foreign = QWindow::fromWinId(id);
-    host->Foreign->setParent(nullptr);
     QCoreApplication::instance()->installNativeEventFilter(host.get());
     return host;
 }
