@@ -3,7 +3,9 @@
 // deactivated. XScreenSaver runs no display mode for root, so as root (as in
 // CI) the daemon runs as an unprivileged user that the test makes.
 
+#include "LoadDrawing.h"
 #include "SaverTestSupport.h"
+#include "Tables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,6 +37,17 @@ Polyline Serpentine() {
         points.append({from, y});
         points.append({-from, y});
     }
+    return points;
+}
+
+// The draw order's first polyline, as the loader and the draw order make it
+// from the file, back in file units.
+Polyline FirstDrawnPolyline(const QString& file) {
+    plimsek::LoadDrawing(std::filesystem::path(file.toStdU16String()));
+    Polyline points;
+    for (int k = 0; k < plimsek::DrawPointsSize && !plimsek::IsSeparator(plimsek::DrawPoints[k]);
+         ++k)
+        points.append({plimsek::DrawPoints[k].x * 20.0, plimsek::DrawPoints[k].y * 20.0});
     return points;
 }
 
@@ -287,7 +300,8 @@ private slots:
         const qint64 pid = running.first();
 
         // Frames for a whole cycle: 39 segments, 3 entries per 300 ms tick.
-        const Polyline points = Serpentine();
+        const Polyline points = FirstDrawnPolyline(Drawing);
+        QCOMPARE(points.size(), Serpentine().size());
         QVector<int> drawnCounts;
         QElapsedTimer watching;
         watching.start();
