@@ -19,6 +19,13 @@ xcb_connection_t* Connection() {
 
 } // namespace
 
+bool X11Host::DisplayReachable() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
 std::uint32_t X11Host::RootWindow() {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr) return 0;

@@ -22,6 +22,9 @@ class X11Host : public QObject, public QAbstractNativeEventFilter {
 public:
     // Null, with the reason in error, when there is no such window.
     static std::unique_ptr<X11Host> Open(std::uint32_t id, QString& error);
+    // Whether the X display in DISPLAY takes a connection; Qt's X platform
+    // aborts the program when it does not.
+    static bool DisplayReachable();
     // The default screen's root window.
     static std::uint32_t RootWindow();
     ~X11Host() override;

@@ -69,8 +69,9 @@ int main(int argc, char* argv[]) {
     }
     if (options.target != Target::OwnWindow) {
         // Window IDs are X's: only Qt's X platform can draw into one.
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            Complain(QStringLiteral("no X display (DISPLAY is not set)"));
+        if (!X11Host::DisplayReachable()) {
+            Complain(
+                QStringLiteral("cannot open X display '%1'").arg(qEnvironmentVariable("DISPLAY")));
             return 1;
         }
         qputenv("QT_QPA_PLATFORM", "xcb");

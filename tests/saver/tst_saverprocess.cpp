@@ -139,7 +139,10 @@ private slots:
             << QStringList{"--root=1"} << none << "--root takes no value";
         QTest::newRow("no display for a window ID")
             << QStringList{"--window-id", "0x400001"} << QStringList{"DISPLAY="}
-            << "no X display \\(DISPLAY is not set\\)";
+            << "cannot open X display ''";
+        QTest::newRow("display unreachable")
+            << QStringList{"--root"} << QStringList{"DISPLAY=:4711"}
+            << "cannot open X display ':4711'";
     }
     void refusesWhatItCannotUse() {
         QFETCH(QStringList, arguments);
