@@ -195,6 +195,23 @@ private slots:
         QVERIFY(run.process.readAllStandardError().isEmpty());
     }
 
+    // Without a host's window, --root draws over the whole screen, as
+    // display modes do on the root window.
+    void fillsTheScreenWithoutAHost() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        Run run;
+        run.Start({QStringLiteral("--root"), QStringLiteral("--drawing"), Square});
+        QVERIFY(run.process.waitForStarted());
+        const QRect held = SquareBounds(Half, screen->size());
+        QRect seen;
+        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(screen->grabWindow(0).toImage()), held),
+                                  qPrintable(Describe(seen, held)), 15000);
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        QVERIFY(run.process.waitForFinished(5000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
     // The drawing chosen in Plimsek, else Plimsek's own 1.dxf, unless the
     // command line names one; the setting is read, never written.
     void showsTheChosenDrawing_data() {
