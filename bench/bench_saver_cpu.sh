@@ -18,7 +18,8 @@ cleanup() {
 trap cleanup EXIT
 
 # An X server of our own: -displayfd names a free display, with no race.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
+# -noreset: a server that resets as its last client leaves refuses the next for a moment.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
 server=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"

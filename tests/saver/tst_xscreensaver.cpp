@@ -253,9 +253,9 @@ private slots:
                                     QStringLiteral("MIT-MAGIC-COOKIE-1"), cookie}),
                  0);
         Server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-auth"),
-                      serverAuth, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                      QStringLiteral("-screen"), QStringLiteral("0"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                      QStringLiteral("-auth"), serverAuth, QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                       QStringLiteral("1024x768x24")});
         QVERIFY(Server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(Server.canReadLine(), 20000);
