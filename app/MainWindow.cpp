@@ -6,6 +6,7 @@
 #include "FrameRenderer.h"
 #include "FrameView.h"
 #include "LoadDrawing.h"
+#include "PixelFormat.h"
 #include "ProgramDir.h"
 #include "Settings.h"
 #include "SharedValues.h"
@@ -62,13 +63,7 @@ TfrmGL::~TfrmGL() {
 }
 
 QSurfaceFormat TfrmGL::ApplyPixelFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    format.setDepthBufferSize(0);
-    format.setStencilBufferSize(0);
-    return format;
+    return AnimationPixelFormat();
 }
 
 void TfrmGL::FormCreate() {

@@ -1,0 +1,342 @@
+// The display mode as its hosts run it: into a window that someone else made,
+// with options on its command line, ended by a signal.
+
+#include "SaverTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <csignal>
+#include <memory>
+
+using namespace plimsek::test;
+
+namespace {
+
+// A window of the test's own, as a preview pane or a host would make it.
+std::unique_ptr<QWindow> MakeHost(QSize size) {
+    auto host = std::make_unique<QWindow>();
+    host->setFlags(Qt::Window | Qt::FramelessWindowHint);
+    host->setGeometry(QRect(QPoint(40, 40), size));
+    host->show();
+    if (!QTest::qWaitForWindowExposed(host.get())) return nullptr;
+    return host;
+}
+
+QImage Grab(const QWindow& window) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window.winId(), 0, 0, window.width(), window.height())
+        .toImage();
+}
+
+// The bounds of the held square of corners +-half in an area, its lines 3 pixels wide.
+QRect SquareBounds(double half, QSize area) {
+    const QPointF low = PixelOf({-half, half}, area);
+    const QPointF high = PixelOf({half, -half}, area);
+    return QRectF(low, high).toAlignedRect();
+}
+
+bool Near(const QRect& seen, const QRect& expected, int slack = 3) {
+    return std::abs(seen.left() - expected.left()) <= slack &&
+           std::abs(seen.right() - expected.right()) <= slack &&
+           std::abs(seen.top() - expected.top()) <= slack &&
+           std::abs(seen.bottom() - expected.bottom()) <= slack;
+}
+
+QString Describe(const QRect& seen, const QRect& expected) {
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    return QStringLiteral("white within %1, expected %2").arg(text(seen), text(expected));
+}
+
+} // namespace
+
+class TestSaverProcess : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir Folder;
+    QString Square;
+    static constexpr double Half = 80; // file units
+
+    // A fresh settings home and runtime folder for each run, so the test can
+    // tell what the display mode wrote and Qt has nothing to complain about.
+    struct Run {
+        QTemporaryDir config;
+        QTemporaryDir runtime;
+        QProcess process;
+
+        void Start(const QStringList& arguments, const QStringList& extra = {}) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+            environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
+            for (const QString& assignment : extra)
+                environment.insert(assignment.section(QLatin1Char('='), 0, 0),
+                                   assignment.section(QLatin1Char('='), 1));
+            process.setProcessEnvironment(environment);
+            process.start(QStringLiteral(SAVER), arguments);
+        }
+        ~Run() {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    };
+
+private slots:
+    void initTestCase() {
+        QVERIFY(Folder.isValid());
+        Square = Folder.filePath(QStringLiteral("square.dxf"));
+        QVERIFY(WriteFile(Square, HeldSquare(Half)));
+    }
+
+    void refusesWhatItCannotUse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("message");
+        const QStringList none;
+        QTest::newRow("unknown option")
+            << QStringList{"--fast"} << none << "unknown option '--fast' \\(try --help\\)";
+        QTest::newRow("stray argument")
+            << QStringList{"root"} << none << "unexpected argument 'root'";
+        QTest::newRow("window ID missing")
+            << QStringList{"--window-id"} << none << "--window-id needs a value";
+        QTest::newRow("window ID not a number")
+            << QStringList{"--window-id", "zz"} << none << "bad window ID 'zz'";
+        QTest::newRow("window ID zero")
+            << QStringList{"-window-id", "0"} << none << "bad window ID '0'";
+        QTest::newRow("window ID negative")
+            << QStringList{"--window-id", "-5"} << none << "bad window ID '-5'";
+        QTest::newRow("window ID past 32 bits")
+            << QStringList{"--window-id=4294967296"} << none << "bad window ID '4294967296'";
+        QTest::newRow("hex without digits")
+            << QStringList{"--window-id", "0x"} << none << "bad window ID '0x'";
+        QTest::newRow("no such window")
+            << QStringList{"--window-id", "0x3fffff0"} << none << "no window 0x3fffff0";
+        QTest::newRow("no such window, decimal")
+            << QStringList{"--window-id", "67108848"} << none << "no window 0x3fffff0";
+        QTest::newRow("host's window unusable")
+            << QStringList{"--root"} << QStringList{"XSCREENSAVER_WINDOW=0x3fffff0"}
+            << "no window 0x3fffff0";
+        QTest::newRow("host's window not a number")
+            << QStringList{"-root"} << QStringList{"XSCREENSAVER_WINDOW=window"}
+            << "bad window ID 'window' in XSCREENSAVER_WINDOW";
+        QTest::newRow("drawing missing")
+            << QStringList{"--root", "--drawing"} << none << "--drawing needs a value";
+        QTest::newRow("drawing empty")
+            << QStringList{"--drawing="} << none << "--drawing needs a file name";
+        QTest::newRow("value on a flag")
+            << QStringList{"--root=1"} << none << "--root takes no value";
+        QTest::newRow("no display for a window ID")
+            << QStringList{"--window-id", "0x400001"} << QStringList{"DISPLAY="}
+            << "cannot open X display ''";
+        QTest::newRow("display unreachable")
+            << QStringList{"--root"} << QStringList{"DISPLAY=:4711"}
+            << "cannot open X display ':4711'";
+    }
+    void refusesWhatItCannotUse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, message);
+        Run run;
+        run.Start(arguments, environment);
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 1);
+        const QString error = QString::fromLocal8Bit(run.process.readAllStandardError());
+        // One line, named after the program, as a host's log shows it.
+        QVERIFY2(QRegularExpression(QStringLiteral("^plimsek-saver: %1\n$").arg(message))
+                     .match(error)
+                     .hasMatch(),
+                 qPrintable(error));
+        QVERIFY(run.process.readAllStandardOutput().isEmpty());
+        QVERIFY(FilesBelow(run.config.path()).isEmpty());
+    }
+
+    void helpGoesToStandardOutput() {
+        Run run;
+        run.Start({QStringLiteral("--help")});
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(run.process.readAllStandardOutput().startsWith("Usage: plimsek-saver"));
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
+    // The drawing fills the shorter side of the window it is given, not of
+    // the screen, and fits again when that window changes size.
+    void fitsTheWindowItIsGiven() {
+        const auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
+                   QStringLiteral("--drawing"), Square});
+        QVERIFY(run.process.waitForStarted());
+
+        QRect seen;
+        const QRect wide = SquareBounds(Half, {320, 240});
+        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(Grab(*host)), wide),
+                                  qPrintable(Describe(seen, wide)), 15000);
+
+        host->resize(200, 300);
+        const QRect tall = SquareBounds(Half, {200, 300});
+        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(Grab(*host)), tall),
+                                  qPrintable(Describe(seen, tall)), 15000);
+        QCOMPARE(run.process.state(), QProcess::Running);
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
+    // Without a host's window, --root draws over the whole screen, as
+    // display modes do on the root window.
+    void fillsTheScreenWithoutAHost() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        Run run;
+        run.Start({QStringLiteral("--root"), QStringLiteral("--drawing"), Square});
+        QVERIFY(run.process.waitForStarted());
+        const QRect held = SquareBounds(Half, screen->size());
+        QRect seen;
+        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(screen->grabWindow(0).toImage()), held),
+                                  qPrintable(Describe(seen, held)), 15000);
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        QVERIFY(run.process.waitForFinished(5000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
+    // The drawing chosen in Plimsek, else Plimsek's own 1.dxf, unless the
+    // command line names one; the setting is read, never written.
+    void showsTheChosenDrawing_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<bool>("square");
+        QTest::newRow("remembered") << Square << false << true;
+        QTest::newRow("none remembered: Plimsek's default") << QString() << false << false;
+        QTest::newRow("command line over the remembered one")
+            << QStringLiteral(DEFAULT_DRAWING) << true << true;
+    }
+    void showsTheChosenDrawing() {
+        QFETCH(QString, stored);
+        QFETCH(bool, given);
+        QFETCH(bool, square);
+        const auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        const QString settingsFile = run.config.filePath(QStringLiteral("Velmar/Plimsek.conf"));
+        // Spelt as the read asks for it, so that any write, which spells it
+        // "FileName", shows even with the same drawing.
+        if (!stored.isEmpty())
+            QSettings(settingsFile, QSettings::IniFormat)
+                .setValue(QStringLiteral("Filename"), stored);
+        const QStringList before = FilesBelow(run.config.path());
+        QFile settings(settingsFile);
+        const QByteArray storedBytes = settings.open(QIODevice::ReadOnly) ? settings.readAll() : "";
+        settings.close();
+
+        QStringList arguments{QStringLiteral("--window-id"), QString::number(host->winId())};
+        if (given) arguments << QStringLiteral("--drawing") << Square;
+        run.Start(arguments);
+
+        const QRect held = SquareBounds(Half, {320, 240});
+        // 1.dxf's first polyline is long and grows from the left.
+        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 50, 15000);
+        if (square)
+            QTRY_VERIFY_WITH_TIMEOUT(Near(WhiteBounds(Grab(*host)), held), 15000);
+        else
+            QVERIFY(!Near(WhiteBounds(Grab(*host)), held));
+
+        QVERIFY(Catches(run.process.processId(), SIGTERM));
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        QVERIFY(run.process.waitForFinished(5000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+        QCOMPARE(FilesBelow(run.config.path()), before);
+        QVERIFY(settings.open(QIODevice::ReadOnly) || storedBytes.isEmpty());
+        QCOMPARE(settings.isOpen() ? settings.readAll() : QByteArray(), storedBytes);
+    }
+
+    // A drawing that cannot be loaded: its message for the host's log, a
+    // black window, and the display mode carries on until told to end.
+    void missingDrawingLeavesTheWindowBlack() {
+        const auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        const QString missing = Folder.filePath(QStringLiteral("absent.dxf"));
+        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
+                   QStringLiteral("--drawing"), missing});
+        QVERIFY(run.process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(run.process.processId(), SIGTERM), 10000);
+        // Several ticks later, still running and still black.
+        QTest::qWait(1000);
+        QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardError()),
+                 QStringLiteral("plimsek-saver: %1: File not found\n").arg(missing));
+        QCOMPARE(run.process.state(), QProcess::Running);
+        const QImage frame = Grab(*host);
+        QCOMPARE(CountWhite(frame), 0);
+        QVERIFY(IsBlack(frame.pixel(160, 120)));
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        QVERIFY(run.process.waitForFinished(5000));
+        QCOMPARE(run.process.exitCode(), 0);
+    }
+
+    // The host ends its display mode with a signal when the user comes back.
+    void signalEndsItQuietly_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void signalEndsItQuietly() {
+        QFETCH(int, signal);
+        const auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
+                   QStringLiteral("--drawing"), Square});
+        QVERIFY(run.process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(run.process.processId(), signal), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 0, 15000);
+
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(run.process.processId()), signal);
+        QVERIFY(run.process.waitForFinished(5000));
+        const qint64 took = clock.elapsed();
+        qInfo("ended %lld ms after the signal", took);
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
+        // Its goal is 100 ms (bench/ measures it); a loaded test machine gets slack.
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        QVERIFY(run.process.readAllStandardOutput().isEmpty());
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+        QVERIFY(FilesBelow(run.config.path()).isEmpty());
+    }
+
+    // A preview pane closed, a host gone: the display mode goes with it.
+    void endsWithItsHostWindow() {
+        auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
+                   QStringLiteral("--drawing"), Square});
+        QVERIFY(run.process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 0, 15000);
+        host.reset();
+        // The loop sends the window's end to the X server.
+        QTRY_COMPARE_WITH_TIMEOUT(run.process.state(), QProcess::NotRunning, 5000);
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(FilesBelow(run.config.path()).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSaverProcess)
+#include "tst_saverprocess.moc"
