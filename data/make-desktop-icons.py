@@ -19,10 +19,10 @@ SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 
 def picture():
-    spec = importlib.util.spec_from_file_location("program_icon",
-                                                  os.path.join(HERE, "make-program-icon.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)  # draws the scene; writes nothing when imported
+    source = importlib.util.spec_from_file_location("program_icon",
+                                                    os.path.join(HERE, "make-program-icon.py"))
+    module = importlib.util.module_from_spec(source)
+    source.loader.exec_module(module)  # draws the scene; writes nothing when imported
     return module
 
 
