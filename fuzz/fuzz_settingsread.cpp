@@ -80,10 +80,12 @@ Allowed AllowedResults(const QByteArray& bytes) {
         } else if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty()) {
             allowed.empty = true;
         } else if (!value.isValid() && bytes.contains("@Invalid()")) {
-            // Written for a value that holds nothing; otherwise an invalid
-            // value is a typed one Qt could not decode, which is data of a
-            // kind other than text.
+            // Qt's marker for a value without a type: no data, or data of no
+            // kind, so an empty name and the error are both fair readings.
+            // Otherwise an invalid value is a typed one Qt could not decode,
+            // which is data of a kind other than text.
             allowed.empty = true;
+            allowed.wrongType = true;
         } else {
             allowed.wrongType = true;
         }
