@@ -34,6 +34,15 @@ const QString WrongType = QStringLiteral("Invalid data type for 'Filename'");
 
 QString SettingsFile;
 
+// The run's config home, taken away as the process ends normally; after a
+// finding it stays, with the input in it.
+struct ConfigHome {
+    QString path;
+    ~ConfigHome() {
+        if (!path.isEmpty()) QDir(path).removeRecursively();
+    }
+} Home;
+
 [[noreturn]] void Fail(const char* what, const QString& result) {
     std::fprintf(stderr, "settings read: %s; got \"%s\"\n", what, qPrintable(result));
     std::abort();
@@ -102,6 +111,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!::mkdtemp(home)) std::abort();
     ::setenv("XDG_CONFIG_HOME", home, 1);
     ::setenv("XDG_CONFIG_DIRS", home, 1);
+    Home.path = QString::fromLocal8Bit(home);
     ProgramDir = QStringLiteral("/opt/plimsek/");
     const QString folder = QString::fromLocal8Bit(home) + QStringLiteral("/Velmar");
     if (!QDir().mkpath(folder)) std::abort();
