@@ -153,7 +153,7 @@ private slots:
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
         const QSettings written(settingsFile, QSettings::IniFormat);
         QCOMPARE(written.childKeys(), QStringList{QStringLiteral("FileName")});
         QCOMPARE(written.value(QStringLiteral("FileName")).toString(), drawing);
