@@ -104,6 +104,15 @@ Allowed AllowedResults(const QByteArray& bytes) {
 
 } // namespace
 
+// A damaged @Variant may declare a length of many gigabytes, and Qt asks for
+// the whole block before it reads a byte. An ordinary build gets the address
+// space untouched, or null from malloc, and the read fails as for any damaged
+// value. The sanitizer's allocator would write the block's shadow (an eighth
+// of it) or stop the run instead: above a gigabyte it answers null here.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A config home of the run's own, set before Qt first looks it up, so the
     // user's settings are never read or written; no system-wide folders either.

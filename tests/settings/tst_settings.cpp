@@ -186,6 +186,10 @@ void TestSettings::handWrittenValue_data() {
         << QByteArray("FileName=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1cQ)\n") << "" << wrongType;
     QTest::newRow("empty variant") << QByteArray("FileName=@Variant()\n") << "" << wrongType;
     QTest::newRow("value of no type") << QByteArray("FileName=@Invalid()\n") << "" << wrongType;
+    // Qt asks for the block a damaged length declares before reading it; what
+    // a machine cannot give makes the value undecodable, not the program end.
+    QTest::newRow("variant declaring gigabytes")
+        << QByteArray("FileName=@Variant(\\0\\0\\0\\te(()\n") << "" << wrongType;
     QTest::newRow("variant holding a number")
         << QByteArray("FileName=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\0\\x5)\n") << "" << wrongType;
     QTest::newRow("other section only")
