@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../CatchesSignal.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -77,17 +79,6 @@ inline int CountWhite(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             count += IsWhite(image.pixel(x, y)) ? 1 : 0;
     return count;
-}
-
-// Whether the process has its own handler for the signal yet (Linux's view
-// of it), so a test never races the program's start-up.
-inline bool Catches(qint64 pid, int signal) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    return false;
 }
 
 // Every file below a folder, for telling that nothing was written there.

@@ -2,6 +2,7 @@
 // test's own: the error box shown during start-up has the keyboard focus, so
 // Return answers it, as a user who cannot find the pointer would.
 
+#include "../CatchesSignal.h"
 #include "OwnXServer.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <csignal>
+
+using plimsek::test::Catches;
 
 namespace {
 
@@ -46,15 +49,6 @@ QByteArray WindowsNamed(const QString& caption) {
 // The error box is captioned with the program's name, the main window "Tandrel".
 QByteArray ErrorBoxes() {
     return WindowsNamed(QStringLiteral("Plimsek"));
-}
-
-bool Catches(qint64 pid, int signal) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    return false;
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "../CatchesSignal.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -6,20 +8,7 @@
 
 #include <csignal>
 
-namespace {
-
-// Whether the process has its own handler for the signal yet (Linux's view
-// of it), so the test never races the program's start-up.
-bool Catches(qint64 pid, int signal) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    return false;
-}
-
-} // namespace
+using plimsek::test::Catches;
 
 // The real program, ended the way a session manager or a terminal ends it.
 class TestProgramExit : public QObject {

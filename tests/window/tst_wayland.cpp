@@ -2,6 +2,7 @@
 // back end runs inside an Xvfb of this test's own, so a screenshot of that X
 // screen is what the Wayland output shows.
 
+#include "../CatchesSignal.h"
 #include "OwnXServer.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <csignal>
+
+using plimsek::test::Catches;
 
 namespace {
 
@@ -63,15 +66,6 @@ QString StrayPixel(const QImage& image) {
                     .arg(y)
                     .arg(image.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
     return QString();
-}
-
-bool Catches(qint64 pid, int signal) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
-    return false;
 }
 
 } // namespace
