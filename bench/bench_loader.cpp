@@ -35,14 +35,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteWorkload(const fs::path& path, long lines, const char* eol) {
+// The workload files are written through a large buffer of the caller's: many
+// millions of short lines.
+std::FILE* CreateWorkloadFile(const fs::path& path, std::vector<char>& buffer) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) {
         std::perror(path.c_str());
         std::exit(1);
     }
-    std::vector<char> buffer(1 << 20);
     std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    return out;
+}
+
+void WriteWorkload(const fs::path& path, long lines, const char* eol) {
+    std::vector<char> buffer(1 << 20);
+    std::FILE* out = CreateWorkloadFile(path, buffer);
     auto pair = [&](const char* code, const std::string& value) {
         std::fprintf(out, "%s%s%s%s", code, eol, value.c_str(), eol);
     };
@@ -88,13 +95,8 @@ void WriteWorkload(const fs::path& path, long lines, const char* eol) {
 // 2,084 polylines of 275 or 276 vertices each, 575,000 in all (LINES scales
 // them), as a detailed drawing exported with old-style polylines holds them.
 void WriteDenseWorkload(const fs::path& path, long vertices, const char* eol) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
     std::vector<char> buffer(1 << 20);
-    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    std::FILE* out = CreateWorkloadFile(path, buffer);
     auto pair = [&](const char* code, const char* value) {
         std::fprintf(out, "%s%s%s%s", code, eol, value, eol);
     };
