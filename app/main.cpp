@@ -2,6 +2,7 @@
 #include "ErrorBox.h"
 #include "MainWindow.h"
 #include "Scaling.h"
+#include "SharedStandardIcons.h"
 #include "SharedValues.h"
 #include "TerminationSignals.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     int programNameOnly = argc > 0 ? 1 : 0;
     UseWholeDevicePixels();
     QApplication application(programNameOnly, argv);
+    QApplication::setStyle(new SharedStandardIcons);
 
     // Ready before the main window, so that a session ending while an error box
     // of its creation is open still ends the program the orderly way.
