@@ -637,8 +637,10 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
                 name->clear();
                 QTest::keyClicks(name, inFolder(typed));
                 const QCompleter* completion = name->completer();
+                // The popup need not come; the line below asks again.
                 if (completion != nullptr)
-                    QTest::qWaitFor([&] { return completion->popup()->isVisible(); }, 1000);
+                    static_cast<void>(QTest::qWaitFor(
+                        [&] { return completion->popup()->isVisible(); }, 1000));
                 if (completion != nullptr && completion->popup()->isVisible())
                     QTest::keyClick(completion->popup(), Qt::Key_Down);
             }
