@@ -639,8 +639,8 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
                 const QCompleter* completion = name->completer();
                 // The popup need not come; the line below asks again.
                 if (completion != nullptr)
-                    static_cast<void>(QTest::qWaitFor(
-                        [&] { return completion->popup()->isVisible(); }, 1000));
+                    static_cast<void>(
+                        QTest::qWaitFor([&] { return completion->popup()->isVisible(); }, 1000));
                 if (completion != nullptr && completion->popup()->isVisible())
                     QTest::keyClick(completion->popup(), Qt::Key_Down);
             }
