@@ -2,8 +2,8 @@
 
 #include "AnimationClock.h"
 #include "FrameRenderer.h"
-#include "PixelFormat.h"
 #include "FrameView.h"
+#include "PixelFormat.h"
 #include "X11Host.h"
 
 #include <QEvent>

@@ -3,7 +3,6 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 
-
 namespace plimsek {
 
 OffscreenFrame::OffscreenFrame(int width, int height) : Width(width), Height(height) {
