@@ -4,6 +4,7 @@
 #include "Projection.h"
 #include "ReadBack.h"
 #include "Settings.h"
+#include "SharedStandardIcons.h"
 #include "SharedValues.h"
 #include "Tables.h"
 
@@ -136,6 +137,22 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QString, title);
         QCOMPARE(ApplicationTitleOf(fileName), title);
+    }
+
+    // Each load of an icon gets pixmaps of its own in Qt's pixmap cache, kept
+    // until the cache is full: every error box's OK button used to add one.
+    void standardIconsAreLoadedOnce() {
+        const SharedStandardIcons style;
+        const QIcon first = style.standardIcon(QStyle::SP_DialogOkButton, nullptr, nullptr);
+        QVERIFY(!first.isNull());
+        QCOMPARE(style.standardIcon(QStyle::SP_DialogOkButton, nullptr, nullptr).cacheKey(),
+                 first.cacheKey());
+        QVERIFY(style.standardIcon(QStyle::SP_MessageBoxCritical, nullptr, nullptr).cacheKey() !=
+                first.cacheKey());
+        QWidget rightToLeft;
+        rightToLeft.setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(style.standardIcon(QStyle::SP_ArrowBack, nullptr, &rightToLeft).cacheKey() !=
+                style.standardIcon(QStyle::SP_ArrowBack, nullptr, nullptr).cacheKey());
     }
 
     void coversThePrimaryScreen() {
