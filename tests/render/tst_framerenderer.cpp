@@ -1,5 +1,6 @@
 #include "AnimationPosition.h"
 #include "FrameRenderer.h"
+#include "GlWindow.h"
 #include "ReadBack.h"
 #include "Tables.h"
 
@@ -52,19 +53,7 @@ class TestFrameRenderer : public QObject {
 
 private slots:
     void initTestCase() {
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-        Window = std::make_unique<QWindow>();
-        Window->setSurfaceType(QSurface::OpenGLSurface);
-        Window->setFormat(format);
-        Window->setGeometry(0, 0, Side, Side);
-        Window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
-        Context = std::make_unique<QOpenGLContext>();
-        Context->setFormat(format);
-        QVERIFY(Context->create());
-        QVERIFY(Context->makeCurrent(Window.get()));
+        QVERIFY(test::OpenGlWindow(Side, Window, Context));
         glViewport(0, 0, Side, Side);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

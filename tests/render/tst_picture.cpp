@@ -4,6 +4,7 @@
 #include "AnimationPosition.h"
 #include "FrameRenderer.h"
 #include "FrameView.h"
+#include "GlWindow.h"
 #include "LoadDrawing.h"
 #include "ReadBack.h"
 
@@ -67,18 +68,7 @@ class TestPicture : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(Dir.isValid());
-        Window = std::make_unique<QWindow>();
-        Window->setSurfaceType(QSurface::OpenGLSurface);
-        QSurfaceFormat format;
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        Window->setFormat(format);
-        Window->setGeometry(0, 0, 64, 64);
-        Window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
-        Context = std::make_unique<QOpenGLContext>();
-        Context->setFormat(format);
-        QVERIFY(Context->create());
-        QVERIFY(Context->makeCurrent(Window.get()));
+        QVERIFY(test::OpenGlWindow(64, Window, Context));
     }
 
     void cleanupTestCase() {
