@@ -311,12 +311,16 @@ private slots:
         QVERIFY(run.process.waitForFinished(5000));
         const qint64 took = clock.elapsed();
         qInfo("ended %lld ms after the signal", took);
-        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.process.exitCode(), 0);
+        const QByteArray errors = run.process.readAllStandardError();
+        QVERIFY2(run.process.exitStatus() == QProcess::NormalExit && run.process.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit %1, status %2, stderr: %3")
+                                .arg(run.process.exitCode())
+                                .arg(run.process.exitStatus())
+                                .arg(QString::fromLocal8Bit(errors))));
         // Its goal is 100 ms (bench/ measures it); a loaded test machine gets slack.
         QVERIFY2(took < 1000, qPrintable(QString::number(took)));
         QVERIFY(run.process.readAllStandardOutput().isEmpty());
-        QVERIFY(run.process.readAllStandardError().isEmpty());
+        QVERIFY(errors.isEmpty());
         QVERIFY(FilesBelow(run.config.path()).isEmpty());
     }
 
