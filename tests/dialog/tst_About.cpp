@@ -69,7 +69,15 @@ void WithRealChooser(TFormA& form, const std::function<void(QFileDialog*, QLineE
         QVERIFY(QTest::qWaitForWindowExposed(chooser));
         auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
+        // Until the name box has the keyboard, the chooser writes the selected
+        // file's name into it whenever it changes: over what the test types.
+        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QTRY_VERIFY(name->hasFocus());
         act(chooser, name);
+        if (QTest::currentTestFailed()) return;
+        // A chooser left open would wait for the watchdog; failing here lets
+        // the failure closer end it at once.
+        QTRY_VERIFY2(!chooser->isVisible(), "the chooser is still open");
     });
     form.ButtonPlimsek->setFocus();
     QTest::keyClick(form.ButtonPlimsek, Qt::Key_Space);
@@ -577,35 +585,41 @@ void TestAbout::realChooserAcceptsAName() {
 }
 
 void TestAbout::realChooserTakesTheNameAsItStands_data() {
-    QTest::addColumn<QString>("preset"); // "{dir}" is a folder that exists
-    QTest::addColumn<QString>("typed");  // nothing typed: confirmed as shown
+    QTest::addColumn<QString>("preset");  // "{dir}" is a folder that exists
+    QTest::addColumn<QString>("typed");   // nothing typed: confirmed as shown
+    QTest::addColumn<QString>("offered"); // what the name box's list offers, then taken
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("stored");
 
     QTest::newRow("folder there, confirmed unchanged") << "{dir}/first.dxf"
                                                        << ""
+                                                       << ""
                                                        << "first.dxf"
                                                        << "{dir}/first.dxf";
     QTest::newRow("folder gone, confirmed unchanged") << "{dir}/gone/deeper/1.dxf"
+                                                      << ""
                                                       << ""
                                                       << "{dir}/gone/deeper/1.dxf"
                                                       << "{dir}/gone/deeper/1.dxf";
     QTest::newRow("remembered name with double quotes, confirmed unchanged")
         << "{dir}/a \"b\" c.dxf"
         << ""
+        << ""
         << "a \"b\" c.dxf"
         << "{dir}/a \"b\" c.dxf";
     QTest::newRow("typed name with double quotes") << "{dir}/first.dxf"
                                                    << "a \"b\" c.dxf"
+                                                   << ""
                                                    << "first.dxf"
                                                    << "{dir}/a \"b\" c.dxf";
     QTest::newRow("typed full name with double quotes, folder gone") << "{dir}/first.dxf"
                                                                      << "{dir}/gone/\"q\" 1.dxf"
+                                                                     << ""
                                                                      << "first.dxf"
                                                                      << "{dir}/gone/\"q\" 1.dxf";
-    // The name box offers the folder's own file as it is typed.
     QTest::newRow("typed name the name box completes") << "{dir}/gone/1.dxf"
                                                        << "{dir}/fir"
+                                                       << "first.dxf"
                                                        << "{dir}/gone/1.dxf"
                                                        << "{dir}/first.dxf";
 }
@@ -613,6 +627,7 @@ void TestAbout::realChooserTakesTheNameAsItStands_data() {
 void TestAbout::realChooserTakesTheNameAsItStands() {
     QFETCH(QString, preset);
     QFETCH(QString, typed);
+    QFETCH(QString, offered);
     QFETCH(QString, shown);
     QFETCH(QString, stored);
     InstallDesktop(nullptr);
@@ -636,13 +651,21 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
             if (!typed.isEmpty()) {
                 name->clear();
                 QTest::keyClicks(name, inFolder(typed));
+            }
+            if (!offered.isEmpty()) {
                 const QCompleter* completion = name->completer();
-                // The popup need not come; the line below asks again.
-                if (completion != nullptr)
-                    static_cast<void>(
-                        QTest::qWaitFor([&] { return completion->popup()->isVisible(); }, 1000));
-                if (completion != nullptr && completion->popup()->isVisible())
-                    QTest::keyClick(completion->popup(), Qt::Key_Down);
+                QVERIFY(completion);
+                // The folder's names come from a thread of the chooser's: until
+                // they have, the list can still hold those of a shorter name
+                // (folders of the temporary folder), and taking a folder only
+                // opens it.
+                const auto offers = [&] {
+                    const QAbstractItemModel* list = completion->popup()->model();
+                    return completion->popup()->isVisible() && list->rowCount() == 1 &&
+                           list->index(0, 0).data().toString() == offered;
+                };
+                QTRY_VERIFY(offers());
+                QTest::keyClick(completion->popup(), Qt::Key_Down);
             }
             QTest::keyClick(name, Qt::Key_Return);
         });
