@@ -74,6 +74,20 @@ bool HasEnded(qint64 pid) {
     return close < 0 || text.mid(close + 2, 1) == "Z";
 }
 
+// What a saver that has not ended is doing: each thread's state and the
+// kernel function it waits in.
+QByteArray StateOf(qint64 pid) {
+    QByteArray state;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        QFile wchan(tasks.filePath(task + QStringLiteral("/wchan")));
+        if (!stat.open(QIODevice::ReadOnly) || !wchan.open(QIODevice::ReadOnly)) continue;
+        state += stat.readAll().trimmed() + " wchan " + wchan.readAll() + '\n';
+    }
+    return state;
+}
+
 bool Give(const QString& path, uid_t uid, gid_t gid) {
     return ::chown(QFile::encodeName(path).constData(), uid, gid) == 0;
 }
@@ -163,6 +177,11 @@ private:
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
+    QByteArray HostLog() const {
+        QFile log(DaemonLog);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("no host log\n");
+    }
+
     QImage Screenshot() {
         QProcess import;
         QProcessEnvironment environment;
@@ -226,11 +245,14 @@ private slots:
         StoredSettings = "[General]\nFilename=" + QFile::encodeName(Drawing) + "\n";
         QVERIFY(WriteFile(SettingsFile, StoredSettings));
         // Only this display mode, chosen for good; nothing between the
-        // command and the drawing: no splash, no fading, no lock.
+        // command and the drawing: no splash, no fading, no lock. It runs at
+        // the test's own priority: at XScreenSaver's usual nice 10, the tests
+        // beside it on a busy machine could hold back its frames and its
+        // ending by seconds (the sanitizers' leak check at exit most of all).
         QVERIFY(WriteFile(Home + QStringLiteral("/.xscreensaver"),
                           "timeout: 0:30:00\ncycle: 0:30:00\nlock: False\nsplash: False\n"
                           "fade: False\nunfade: False\ndpmsEnabled: False\ngrabDesktopImages: "
-                          "False\nmode: one\nselected: 0\nprograms: " +
+                          "False\nnice: 0\nmode: one\nselected: 0\nprograms: " +
                               QFile::encodeName(Saver) + " --root \\n\n"));
         QStringList theirs = FilesBelow(Home);
         theirs << Home << Home + QStringLiteral("/.config")
@@ -339,7 +361,7 @@ private slots:
         QVERIFY(Command({QStringLiteral("xscreensaver-command"), QStringLiteral("-deactivate")}));
         QElapsedTimer ending;
         ending.start();
-        QTRY_VERIFY_WITH_TIMEOUT(HasEnded(pid), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(HasEnded(pid), qPrintable(StateOf(pid) + HostLog()), 5000);
         qInfo("ended %lld ms after the deactivation", ending.elapsed());
         QVERIFY2(ending.elapsed() <= 1000, qPrintable(QString::number(ending.elapsed())));
 
@@ -349,9 +371,7 @@ private slots:
         QCOMPARE(settings.readAll(), StoredSettings);
         QCOMPARE(FilesBelow(Home + QStringLiteral("/.config")), ConfigFiles);
         // And nothing to complain about in the host's log.
-        QFile log(DaemonLog);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray logged = log.readAll();
+        const QByteArray logged = HostLog();
         QVERIFY2(!logged.contains("plimsek-saver:"), logged.constData());
     }
 };
