@@ -119,8 +119,8 @@ void TfrmGL::ApplyProjection() {
     // first exposure sets the projection instead.
     if (!isExposed()) return;
     if (!GLContext || !GLContext->isValid() || handle() == nullptr) return;
-    if (QOpenGLContext::currentContext() != GLContext.get() && !GLContext->makeCurrent(this))
-        return;
+    // On the surface as it is now (see FormPaint in render/).
+    if (!GLContext->makeCurrent(this)) return;
 
     // The frame buffer is as large as the window is in the window system's pixels.
     const QSize pixels = handle()->geometry().size() * handle()->devicePixelRatio();

@@ -63,8 +63,9 @@ void SaverWindow::FitTo(QSize hostSize) {
 
 void SaverWindow::FormResize() {
     if (!GLContext || !GLContext->isValid() || handle() == nullptr) return;
-    if (QOpenGLContext::currentContext() != GLContext.get() && !GLContext->makeCurrent(this))
-        return;
+    // On the surface as it is now: under a desktop that wants client-side
+    // decorations the frame comes with show(), after the first makeCurrent.
+    if (!GLContext->makeCurrent(this)) return;
     const qreal ratio = devicePixelRatio();
     SetFrameView(qRound(width() * ratio), qRound(height() * ratio));
     requestUpdate();

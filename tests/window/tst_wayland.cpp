@@ -1,6 +1,9 @@
-// The real program on Qt's Wayland platform, under weston. Weston's X11
-// back end runs inside an Xvfb of this test's own, so a screenshot of that X
-// screen is what the Wayland output shows.
+// The real programs on Qt's Wayland platform, under weston with its desktop
+// shell (client-side window decorations, a panel) and with its kiosk shell
+// (every window full screen, the keyboard handed on by the shell). Weston's
+// X11 back end runs inside an Xvfb of this test's own, so a screenshot of that
+// X screen is what the Wayland output shows, and keys sent to weston's X window
+// are the keys a user types.
 
 #include "../CatchesSignal.h"
 #include "OwnXServer.h"
@@ -18,6 +21,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 using plimsek::test::Catches;
 
@@ -26,14 +31,17 @@ namespace {
 constexpr int OutputWidth = 640;
 constexpr int OutputHeight = 480;
 const QString SocketName = QStringLiteral("plimsek-test");
+const QString Square = QStringLiteral(FIXTURES "/square.dxf");
 
 // square.dxf is a square from (-2, -2) to (2, 2) drawing units. The shorter
-// side of the screen spans 10 units, so on a 640 x 480 output one unit is
-// 48 pixels and the square's edges are 96 pixels from the centre.
+// side of a 640 x 480 area spans 10 units, so one unit is 48 pixels and the
+// square's edges are 96 pixels from the centre.
 constexpr int CentreX = OutputWidth / 2;
 constexpr int CentreY = OutputHeight / 2;
 constexpr int Half = 96;
 constexpr int Band = 3; // the line's width, and a pixel either side for rounding
+// The desktop shell's panel along the top, left alone by the checks below.
+constexpr int PanelHeight = 32;
 
 bool IsBlack(QRgb p) {
     return qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) == 0;
@@ -56,16 +64,171 @@ QImage Output() {
         .convertToFormat(QImage::Format_RGB32);
 }
 
+QString Describe(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Where weston's pointer is kept (see PointerAway), its tip in view.
+const QRect PointerTip(OutputWidth - 4, OutputHeight - 4, 4, 4);
+
 // The first pixel that is neither black nor on the square's outline.
 QString StrayPixel(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (!OnOutline(x, y) && !IsBlack(image.pixel(x, y)))
+            if (!OnOutline(x, y) && !PointerTip.contains(x, y) && !IsBlack(image.pixel(x, y)))
                 return QStringLiteral("(%1, %2) is #%3")
                     .arg(x)
                     .arg(y)
                     .arg(image.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
     return QString();
+}
+
+// Below the panel and away from the pointer, the bounds of the pixels that
+// pass the test.
+template <typename Test> QRect BoundsOf(const QImage& image, Test test) {
+    QRect bounds;
+    for (int y = PanelHeight; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!PointerTip.contains(x, y) && test(image.pixel(x, y))) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// The complete square, 3-pixel lines 192 pixels apart, wherever it is.
+bool IsTheSquare(const QRect& white) {
+    const int side = 2 * Half + 3;
+    return qAbs(white.width() - side) <= 2 && qAbs(white.height() - side) <= 2;
+}
+
+// Runs an X tool on the test's own display.
+bool Tool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(5000) || tool.exitCode() != 0) return false;
+    if (output != nullptr) *output = tool.readAllStandardOutput().trimmed();
+    return true;
+}
+
+// In the output's last pixel, where weston's pointer shows no more than its
+// tip; elsewhere weston would draw it over the screenshots once the dialog
+// makes it visible.
+void PointerAway() {
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(OutputWidth - 1),
+                                     QString::number(OutputHeight - 1)});
+}
+
+// Weston on the Xvfb with one shell, for one test row.
+class Weston {
+public:
+    explicit Weston(const QString& shell) {
+        if (!Runtime.isValid() ||
+            !QFile::setPermissions(Runtime.path(),
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        Process.setProcessEnvironment(environment);
+        Process.setStandardOutputFile(QProcess::nullDevice());
+        Process.setStandardErrorFile(QProcess::nullDevice());
+        Process.start(QStringLiteral("weston"),
+                      {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
+                       QStringLiteral("--log=") + Runtime.filePath(QStringLiteral("weston.log")),
+                       QStringLiteral("--shell=") + shell,
+                       QStringLiteral("--width=%1").arg(OutputWidth),
+                       QStringLiteral("--height=%1").arg(OutputHeight),
+                       QStringLiteral("--socket=") + SocketName, QStringLiteral("--no-config"),
+                       QStringLiteral("--idle-time=0")});
+    }
+    ~Weston() {
+        if (Process.state() == QProcess::NotRunning) return;
+        Process.terminate();
+        if (!Process.waitForFinished(5000)) Process.kill();
+        Process.waitForFinished(5000);
+    }
+
+    // Waits until clients can connect and keys reach it; false with a reason.
+    QString WaitUntilReady() {
+        if (!Process.waitForStarted()) return QStringLiteral("weston is not installed");
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(Runtime.filePath(SocketName)) || Window.isEmpty()) {
+            if (clock.elapsed() > 10000 || Process.state() != QProcess::Running) {
+                QFile log(Runtime.filePath(QStringLiteral("weston.log")));
+                return QStringLiteral("weston did not start: ") +
+                       QString::fromLocal8Bit(log.open(QIODevice::ReadOnly) ? log.readAll() : "");
+            }
+            QTest::qWait(50);
+            if (Window.isEmpty())
+                Tool(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--classname"),
+                      QStringLiteral("weston")},
+                     &Window);
+        }
+        return QString();
+    }
+
+    QProcessEnvironment ClientEnvironment(const QString& configHome) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), SocketName);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        environment.remove(QStringLiteral("DISPLAY")); // Wayland or nothing
+        return environment;
+    }
+
+private:
+    QTemporaryDir Runtime; // weston's XDG_RUNTIME_DIR, which must be the user's alone
+    QProcess Process;
+    QByteArray Window; // weston's output window on the Xvfb, which takes the keys
+};
+
+// One of the programs as a Wayland client of weston, with settings of its own.
+struct Client {
+    QTemporaryDir config;
+    QProcess process;
+
+    QString SettingsFile() const { return config.path() + QStringLiteral("/Velmar/Plimsek.conf"); }
+
+    void Start(const Weston& weston, const QString& program, const QStringList& arguments = {}) {
+        // Spelt as the read asks for it, so the exit's own "FileName" tells that it wrote.
+        QSettings(SettingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("Filename"), Square);
+        process.setProcessEnvironment(weston.ClientEnvironment(config.path()));
+        process.start(program, arguments);
+    }
+    ~Client() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    QString Errors() { return QString::fromLocal8Bit(process.readAllStandardError()); }
+
+    // Ended by itself with status 0, and its own words if not.
+    QString EndedWell(int milliseconds) {
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(milliseconds))
+            return QStringLiteral("still running after %1 ms").arg(milliseconds);
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return QStringLiteral("ended with status %1 (%2): %3")
+                .arg(process.exitCode())
+                .arg(process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited")
+                .arg(Errors());
+        return QString();
+    }
+
+    QString Remembered() const {
+        return QSettings(SettingsFile(), QSettings::IniFormat)
+            .value(QStringLiteral("FileName"))
+            .toString();
+    }
+};
+
+void AddShells() {
+    QTest::addColumn<QString>("shell");
+    QTest::newRow("desktop shell") << QStringLiteral("desktop-shell.so");
+    QTest::newRow("kiosk shell") << QStringLiteral("kiosk-shell.so");
 }
 
 } // namespace
@@ -74,51 +237,23 @@ class TestWayland : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QVERIFY(Runtime.isValid());
-        QVERIFY(QFile::setPermissions(Runtime.path(),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        Weston.setProcessEnvironment(environment);
-        Weston.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Weston.setStandardOutputFile(QProcess::nullDevice());
-        Weston.start(QStringLiteral("weston"),
-                     {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
-                      QStringLiteral("--width=%1").arg(OutputWidth),
-                      QStringLiteral("--height=%1").arg(OutputHeight),
-                      QStringLiteral("--socket=") + SocketName, QStringLiteral("--no-config"),
-                      QStringLiteral("--idle-time=0")});
-        QVERIFY2(Weston.waitForStarted(), "weston is not installed");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Runtime.filePath(SocketName)), 10000);
-        // Its desktop, so that a black output later means the program covers it.
-        QTRY_VERIFY_WITH_TIMEOUT(!IsBlack(Output().pixel(CentreX, CentreY)), 10000);
-        QVERIFY(!IsBlack(Output().pixel(5, 5)));
-    }
+    void init() { PointerAway(); }
 
-    void cleanupTestCase() {
-        if (Weston.state() == QProcess::NotRunning) return;
-        Weston.terminate();
-        if (!Weston.waitForFinished(5000)) Weston.kill();
-    }
-
+    void drawsFullScreenAndEndsInOrder_data() { AddShells(); }
     void drawsFullScreenAndEndsInOrder() {
-        QTemporaryDir config;
-        const QString settingsFile = config.path() + QStringLiteral("/Velmar/Plimsek.conf");
-        const QString drawing = QStringLiteral(FIXTURES "/square.dxf");
-        QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("Filename"), drawing);
+        QFETCH(QString, shell);
+        Weston weston(shell);
+        const QString notReady = weston.WaitUntilReady();
+        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+        if (shell.startsWith(QLatin1String("desktop"))) {
+            // Its desktop, so that a black output later means the program covers it.
+            QTRY_VERIFY_WITH_TIMEOUT(!IsBlack(Output().pixel(CentreX, CentreY)), 10000);
+            QVERIFY(!IsBlack(Output().pixel(5, 5)));
+        }
 
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
-        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), SocketName);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        environment.remove(QStringLiteral("DISPLAY")); // Wayland or nothing
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(PROGRAM), {});
-        QVERIFY(program.waitForStarted());
+        Client program;
+        program.Start(weston, QStringLiteral(PROGRAM));
+        QVERIFY(program.process.waitForStarted());
 
         // The square is drawn a few entries per tick and starts over when it is
         // complete, so each edge shows in some frames; every frame is black
@@ -127,7 +262,7 @@ private slots:
         QString stray = QStringLiteral("nothing shown yet");
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 15000 && program.state() == QProcess::Running &&
+        while (clock.elapsed() < 15000 && program.process.state() == QProcess::Running &&
                !(stray.isEmpty() && seen[0] && seen[1] && seen[2] && seen[3])) {
             QTest::qWait(50);
             const QImage image = Output();
@@ -138,24 +273,48 @@ private slots:
             seen[2] |= IsWhite(image.pixel(CentreX - Half, CentreY)); // left edge
             seen[3] |= IsWhite(image.pixel(CentreX + Half, CentreY)); // right edge
         }
-        const QByteArray errors = program.readAllStandardError();
-        QVERIFY2(program.state() == QProcess::Running, errors.constData());
+        QVERIFY2(program.process.state() == QProcess::Running, qPrintable(program.Errors()));
         QVERIFY2(stray.isEmpty(), qPrintable(stray));
         QVERIFY(seen[0] && seen[1] && seen[2] && seen[3]);
 
-        QTRY_VERIFY_WITH_TIMEOUT(Catches(program.processId(), SIGTERM), 10000);
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(10000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
-        const QSettings written(settingsFile, QSettings::IniFormat);
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(program.process.processId(), SIGTERM), 10000);
+        ::kill(static_cast<pid_t>(program.process.processId()), SIGTERM);
+        const QString ended = program.EndedWell(10000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        const QSettings written(program.SettingsFile(), QSettings::IniFormat);
         QCOMPARE(written.childKeys(), QStringList{QStringLiteral("FileName")});
-        QCOMPARE(written.value(QStringLiteral("FileName")).toString(), drawing);
+        QCOMPARE(program.Remembered(), Square);
     }
 
-private:
-    QTemporaryDir Runtime; // weston's XDG_RUNTIME_DIR, which must be the user's alone
-    QProcess Weston;
+    // The display mode in a window of its own: framed by the desktop shell,
+    // made full screen by the kiosk shell, the drawing fitted to it either way.
+    void saverDrawsInAWindowOfItsOwn_data() { AddShells(); }
+    void saverDrawsInAWindowOfItsOwn() {
+        QFETCH(QString, shell);
+        Weston weston(shell);
+        const QString notReady = weston.WaitUntilReady();
+        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+
+        Client saver;
+        saver.Start(weston, QStringLiteral(SAVER),
+                    {QStringLiteral("--window"), QStringLiteral("--drawing"), Square});
+        QVERIFY(saver.process.waitForStarted());
+        QRect white;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000 && saver.process.state() == QProcess::Running &&
+               !IsTheSquare(white)) {
+            QTest::qWait(50);
+            white = BoundsOf(Output(), IsWhite);
+        }
+        QVERIFY2(saver.process.state() == QProcess::Running, qPrintable(saver.EndedWell(0)));
+        QVERIFY2(IsTheSquare(white), qPrintable(QStringLiteral("white within ") + Describe(white)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(saver.process.processId(), SIGTERM), 10000);
+        ::kill(static_cast<pid_t>(saver.process.processId()), SIGTERM);
+        const QString ended = saver.EndedWell(10000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    }
 };
 
 int main(int argc, char* argv[]) {
