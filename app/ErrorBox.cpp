@@ -1,7 +1,9 @@
 #include "ErrorBox.h"
 
 #include "ErrorText.h"
+#include "KeyboardFocus.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -85,11 +87,20 @@ void ShowErrorBox(const std::string& message) {
     // animation timer ticking behind it.
     box.setWindowModality(Qt::ApplicationModal);
     box.winId();
-    if (QWindow* owner = OwnerWindow()) box.windowHandle()->setTransientParent(owner);
+    QWindow* owner = OwnerWindow();
+    if (owner != nullptr) box.windowHandle()->setTransientParent(owner);
     FocusWhenMapped focus(box);
     box.windowHandle()->installEventFilter(&focus);
-    const ArrowPointer pointer;
-    box.exec();
+    {
+        const ArrowPointer pointer;
+        box.exec();
+    }
+    // The keyboard back to the window the box was over; should that window
+    // have to be presented anew for it, its widgets paint themselves again.
+    AskForKeyboard(owner, [owner] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == owner) window->update();
+    });
 }
 
 void ReportErrorsOnStandardError() {

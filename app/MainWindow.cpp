@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "FrameRenderer.h"
 #include "FrameView.h"
+#include "KeyboardFocus.h"
 #include "LoadDrawing.h"
 #include "PixelFormat.h"
 #include "ProgramDir.h"
@@ -152,6 +153,8 @@ void TfrmGL::ShowInformationDialog() {
     HelpFileName = ProgramDir + QStringLiteral("vudezuvuzev.rtf");
     FormA->LabelTitle->setText(QStringLiteral("Хранитель экрана <Quillory>"));
     FormA->ShowModal();
+    // Back to the drawing, which Escape ends.
+    AskForKeyboard(this);
 }
 
 void TfrmGL::FormClick() {}

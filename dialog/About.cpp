@@ -2,6 +2,7 @@
 
 #include "Bevel.h"
 #include "DesktopSeam.h"
+#include "KeyboardFocus.h"
 #include "Scaling.h"
 #include "SharedValues.h"
 
@@ -252,9 +253,10 @@ void TFormA::ButtonPlimsekClick() {
     QWidget* hadFocus = focusWidget();
     const std::optional<QString> chosen = Desktop().chooseDrawing(this, DrawingFileName);
     if (!chosen) {
-        // With no window manager nobody hands the keyboard back to the dialog when
-        // the chooser closes; until it has it, Space and Enter would do nothing.
-        activateWindow();
+        // With no window manager, or under some Wayland shells, nobody hands the
+        // keyboard back to the dialog when the chooser closes; until it has it,
+        // Space and Enter would do nothing.
+        AskForKeyboard(windowHandle(), [this] { update(); });
         if (hadFocus != nullptr) hadFocus->setFocus(Qt::OtherFocusReason);
         return;
     }

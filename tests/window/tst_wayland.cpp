@@ -93,6 +93,11 @@ template <typename Test> QRect BoundsOf(const QImage& image, Test test) {
     return bounds;
 }
 
+// The drawing is white on black; a window round it, or the dialog, is neither.
+QRect DialogBounds(const QImage& image) {
+    return BoundsOf(image, [](QRgb p) { return !IsBlack(p) && !IsWhite(p); });
+}
+
 // The complete square, 3-pixel lines 192 pixels apart, wherever it is.
 bool IsTheSquare(const QRect& white) {
     const int side = 2 * Half + 3;
@@ -165,6 +170,12 @@ public:
                       QStringLiteral("weston")},
                      &Window);
         }
+        // Given the X server's keyboard now, before any client, so that the
+        // first key typed does not come with a change of focus.
+        if (!Tool(QStringLiteral("xdotool"),
+                  {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                   QString::fromLatin1(Window)}))
+            return QStringLiteral("weston's window takes no keyboard");
         return QString();
     }
 
@@ -176,6 +187,19 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         environment.remove(QStringLiteral("DISPLAY")); // Wayland or nothing
         return environment;
+    }
+
+    // A key typed on weston's keyboard, whatever has the X server's focus.
+    bool Type(const QString& key) const {
+        return Tool(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                     QString::fromLatin1(Window), QStringLiteral("key"), key});
+    }
+
+    bool TypeText(const QString& text) const {
+        return Tool(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                     QString::fromLatin1(Window), QStringLiteral("type"), text});
     }
 
 private:
@@ -314,6 +338,66 @@ private slots:
         ::kill(static_cast<pid_t>(saver.process.processId()), SIGTERM);
         const QString ended = saver.EndedWell(10000);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    }
+    // When the dialog or an error box closes the keyboard goes back to the
+    // drawing, and when the chooser is cancelled to the dialog, whether the
+    // shell hands it on or leaves it with no window. Each key waits for what it
+    // brings up: a box (the dialog, an error box), the chooser or the drawing.
+    void keysGoBackWhereTheyWere_data() {
+        QTest::addColumn<QString>("shell");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("remembered");
+        const QStringList ok{"a>box", "Return>drawing"}; // "OK" has the focus
+        // Left wraps round to "Plimsek", Right back to "OK".
+        const QStringList cancelled{"a>box",      "Left",  "space>chooser",
+                                    "Escape>box", "Right", "Return>drawing"};
+        // The reload at the next tick fails and shows its error box over the drawing.
+        const QStringList missing{"a>box",           "Left",       "space>chooser",
+                                  "type absent.dxf", "Return>box", "Return>drawing"};
+        for (const char* shell : {"desktop-shell.so", "kiosk-shell.so"}) {
+            const QString name = QString::fromLatin1(shell);
+            QTest::addRow("%s, OK", shell) << name << ok << Square;
+            QTest::addRow("%s, chooser cancelled", shell) << name << cancelled << Square;
+            QTest::addRow("%s, error box", shell)
+                << name << missing << QStringLiteral(FIXTURES "/absent.dxf");
+        }
+    }
+    void keysGoBackWhereTheyWere() {
+        QFETCH(QString, shell);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, remembered);
+        Weston weston(shell);
+        const QString notReady = weston.WaitUntilReady();
+        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+        Client program;
+        program.Start(weston, QStringLiteral(PROGRAM));
+        QVERIFY(program.process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!BoundsOf(Output(), IsWhite).isNull(), 10000);
+
+        const auto shows = [](const QString& what) {
+            const QRect bounds = DialogBounds(Output());
+            if (what == QLatin1String("drawing")) return bounds.isNull();
+            const bool chooser = bounds.height() > 250; // the dialog is 191 pixels high
+            return bounds.width() > 100 && chooser == (what == QLatin1String("chooser"));
+        };
+        for (const QString& step : keys) {
+            const QString keys = step.section(QLatin1Char('>'), 0, 0);
+            if (keys.startsWith(QLatin1String("type ")))
+                QVERIFY(weston.TypeText(keys.mid(5)));
+            else
+                QVERIFY(weston.Type(keys));
+            const QString what = step.section(QLatin1Char('>'), 1);
+            if (what.isEmpty()) continue;
+            QTRY_VERIFY2_WITH_TIMEOUT(shows(what), qPrintable(step), 10000);
+            // The keyboard may follow a moment later: the program gives the
+            // compositor 150 ms to hand it on before it asks for it itself.
+            QTest::qWait(400);
+        }
+        // Escape ends the program once the drawing has the keyboard.
+        QVERIFY(weston.Type(QStringLiteral("Escape")));
+        const QString ended = program.EndedWell(10000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        QCOMPARE(program.Remembered(), remembered);
     }
 };
 
