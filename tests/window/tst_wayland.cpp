@@ -42,6 +42,9 @@ constexpr int Half = 96;
 constexpr int Band = 3; // the line's width, and a pixel either side for rounding
 // The desktop shell's panel along the top, left alone by the checks below.
 constexpr int PanelHeight = 32;
+// After a window closes the keyboard may follow a moment later: the program
+// gives the compositor 150 ms to hand it on before it asks for it itself.
+constexpr int KeyboardsTurn = 400; // ms
 
 bool IsBlack(QRgb p) {
     return qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) == 0;
@@ -49,7 +52,6 @@ bool IsBlack(QRgb p) {
 bool IsWhite(QRgb p) {
     return qRed(p) == 255 && qGreen(p) == 255 && qBlue(p) == 255;
 }
-
 bool OnOutline(int x, int y) {
     const int dx = qAbs(x - CentreX);
     const int dy = qAbs(y - CentreY);
@@ -125,7 +127,7 @@ void PointerAway() {
 // Weston on the Xvfb with one shell, for one test row.
 class Weston {
 public:
-    explicit Weston(const QString& shell) {
+    explicit Weston(const QString& shell) : Desktop(shell.startsWith(QLatin1String("desktop"))) {
         if (!Runtime.isValid() ||
             !QFile::setPermissions(Runtime.path(),
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
@@ -134,6 +136,12 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         Process.setProcessEnvironment(environment);
+        // Weston's defaults but for its on-screen keyboard, which would come up
+        // over the screen whenever a text box has the keyboard.
+        const QString config = Runtime.filePath(QStringLiteral("weston.ini"));
+        QFile ini(config);
+        if (!ini.open(QIODevice::WriteOnly) || ini.write("[input-method]\npath=\n") < 0) return;
+        ini.close();
         Process.setStandardOutputFile(QProcess::nullDevice());
         Process.setStandardErrorFile(QProcess::nullDevice());
         Process.start(QStringLiteral("weston"),
@@ -142,8 +150,8 @@ public:
                        QStringLiteral("--shell=") + shell,
                        QStringLiteral("--width=%1").arg(OutputWidth),
                        QStringLiteral("--height=%1").arg(OutputHeight),
-                       QStringLiteral("--socket=") + SocketName, QStringLiteral("--no-config"),
-                       QStringLiteral("--idle-time=0")});
+                       QStringLiteral("--socket=") + SocketName,
+                       QStringLiteral("--config=") + config, QStringLiteral("--idle-time=0")});
     }
     ~Weston() {
         if (Process.state() == QProcess::NotRunning) return;
@@ -176,6 +184,17 @@ public:
                   {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                    QString::fromLatin1(Window)}))
             return QStringLiteral("weston's window takes no keyboard");
+        // The desktop shell's own client draws the desktop; until it has, a
+        // window of ours may be placed and stacked as if there were none.
+        while (Desktop && IsBlack(Output().pixel(CentreX, CentreY))) {
+            if (clock.elapsed() > 10000) return QStringLiteral("weston's desktop is not drawn");
+            QTest::qWait(50);
+        }
+        // Weston follows the X pointer only once it has entered its window.
+        Tool(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QString::number(OutputWidth + 10),
+              QString::number(OutputHeight + 10)});
+        PointerAway();
         return QString();
     }
 
@@ -203,6 +222,7 @@ public:
     }
 
 private:
+    const bool Desktop;    // the desktop shell, else the kiosk shell
     QTemporaryDir Runtime; // weston's XDG_RUNTIME_DIR, which must be the user's alone
     QProcess Process;
     QByteArray Window; // weston's output window on the Xvfb, which takes the keys
@@ -261,19 +281,15 @@ class TestWayland : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { PointerAway(); }
-
     void drawsFullScreenAndEndsInOrder_data() { AddShells(); }
     void drawsFullScreenAndEndsInOrder() {
         QFETCH(QString, shell);
         Weston weston(shell);
         const QString notReady = weston.WaitUntilReady();
         QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
-        if (shell.startsWith(QLatin1String("desktop"))) {
-            // Its desktop, so that a black output later means the program covers it.
-            QTRY_VERIFY_WITH_TIMEOUT(!IsBlack(Output().pixel(CentreX, CentreY)), 10000);
-            QVERIFY(!IsBlack(Output().pixel(5, 5)));
-        }
+        // With the desktop shell's desktop drawn, a black output later means
+        // the program covers it.
+        QVERIFY(shell.startsWith(QLatin1String("kiosk")) || !IsBlack(Output().pixel(5, 5)));
 
         Client program;
         program.Start(weston, QStringLiteral(PROGRAM));
@@ -389,9 +405,7 @@ private slots:
             const QString what = step.section(QLatin1Char('>'), 1);
             if (what.isEmpty()) continue;
             QTRY_VERIFY2_WITH_TIMEOUT(shows(what), qPrintable(step), 10000);
-            // The keyboard may follow a moment later: the program gives the
-            // compositor 150 ms to hand it on before it asks for it itself.
-            QTest::qWait(400);
+            QTest::qWait(KeyboardsTurn);
         }
         // Escape ends the program once the drawing has the keyboard.
         QVERIFY(weston.Type(QStringLiteral("Escape")));
