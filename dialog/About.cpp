@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "Bevel.h"
+#include "CaptionBar.h"
 #include "DesktopSeam.h"
 #include "KeyboardFocus.h"
 #include "Scaling.h"
@@ -83,8 +84,15 @@ TFormA::TFormA(qreal logicalDpi, QWidget* parent)
     : QDialog(parent), lineHeight_(DialogLineHeight(logicalDpi)) {
     setObjectName(QStringLiteral("FormA"));
     // A dialog frame with a close box, not resizable (the size is fixed below).
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Where the client draws the frame, Qt's own would offer minimise and
+    // maximise whatever the flags say; the dialog draws its own instead.
+    if (CaptionBar::Wanted()) {
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        ownFrame_ = CaptionBar::Frame();
+    } else {
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    }
     setSizeGripEnabled(false);
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -94,13 +102,14 @@ TFormA::TFormA(qreal logicalDpi, QWidget* parent)
     setFont(DesignFont(Face::SansSerif, ScaleLength(DesignDialogFontPixels, lineHeight_), true));
 
     BuildComponents();
+    if (!ownFrame_.isNull()) caption_ = new CaptionBar(this);
     FitLabels();
     FormCreate();
 }
 
 void TFormA::BuildComponents() {
     const auto place = [this](QWidget* w, QRect design) {
-        w->setGeometry(ScaleRect(design, lineHeight_));
+        w->setGeometry(ScaleRect(design, lineHeight_).translated(ClientOrigin()));
     };
     const auto scaled = [this](int pixels) { return ScaleLength(pixels, lineHeight_); };
     const auto makeLabel = [&](const char* name, QFont font, QRect design) {
@@ -155,7 +164,7 @@ void TFormA::BuildComponents() {
     const QPixmap picture(PicturePath);
     ProgramIcon->setPixmap(picture);
     // The picture keeps its own size on every screen; only its place scales.
-    const QRect iconPlace = ScaleRect(design::ProgramIcon, lineHeight_);
+    const QRect iconPlace = ScaleRect(design::ProgramIcon, lineHeight_).translated(ClientOrigin());
     ProgramIcon->setGeometry(
         QRect(iconPlace.topLeft(), picture.isNull() ? design::ProgramIcon.size()
                                                     : picture.deviceIndependentSize().toSize()));
@@ -182,7 +191,8 @@ void TFormA::BuildComponents() {
     connect(ButtonPlimsek, &QPushButton::clicked, this,
             [this] { Run(&TFormA::ButtonPlimsekClick); });
 
-    resize(scaled(design::Client.width()), scaled(design::Client.height()));
+    resize(
+        QSize(scaled(design::Client.width()), scaled(design::Client.height())).grownBy(ownFrame_));
 }
 
 // Each label takes the size of its text from its top-left corner; the wrapping
@@ -197,7 +207,8 @@ void TFormA::FitLabels() {
         label->resize(text.size());
     }
     Label5->resize(QFontMetrics(Label5->font()).size(0, Label5->text()));
-    LabelTitle->setGeometry(0, 0, width(), QFontMetrics(LabelTitle->font()).height());
+    LabelTitle->setGeometry(
+        QRect(ClientOrigin(), QSize(ClientWidth(), QFontMetrics(LabelTitle->font()).height())));
 }
 
 QSize TFormA::ClientSizeFor(QSize outer, QMargins frame) {
@@ -214,9 +225,18 @@ void TFormA::ApplyOuterSize() {
     setFixedSize(ClientSizeFor(outerSize_, frame));
 }
 
+QPoint TFormA::ClientOrigin() const {
+    return QPoint(ownFrame_.left(), ownFrame_.top());
+}
+
+int TFormA::ClientWidth() const {
+    return width() - ownFrame_.left() - ownFrame_.right();
+}
+
 void TFormA::FormCreate() {
     move(DialogLeft, DialogTop);
-    const QRect ok = Button1->geometry();
+    // Measured in the client area, as the outer size is counted from it.
+    const QRect ok = Button1->geometry().translated(-ClientOrigin());
     outerSize_ = QSize(ok.left() + ok.width() + MarginBelowAndRight,
                        ok.top() + ok.height() + MarginBelowAndRight);
     ApplyOuterSize();
@@ -290,7 +310,8 @@ void TFormA::showEvent(QShowEvent* event) {
 
 void TFormA::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    LabelTitle->resize(width(), LabelTitle->height());
+    LabelTitle->resize(ClientWidth(), LabelTitle->height());
+    if (caption_ != nullptr) caption_->resize(width(), ownFrame_.top());
 }
 
 void TFormA::moveEvent(QMoveEvent* event) {

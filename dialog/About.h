@@ -12,6 +12,7 @@ class QPushButton;
 namespace plimsek {
 
 class Bevel;
+class CaptionBar;
 
 // The information dialog: the program's title and contact links, and four
 // buttons (close, help, end the program, choose another drawing). It never calls
@@ -78,9 +79,15 @@ private:
     void FitLabels();
     void ApplyOuterSize();
     bool MoveFocus(QPushButton* from, bool forward);
+    // Where the client area starts and how wide it is: past the frame the
+    // dialog draws itself, where it does (see CaptionBar), else the whole widget.
+    QPoint ClientOrigin() const;
+    int ClientWidth() const;
     void Run(void (TFormA::*handler)());
 
     int lineHeight_ = 20;
+    QMargins ownFrame_;
+    CaptionBar* caption_ = nullptr;
     QSize outerSize_;
     QPushButton* lastFocused_ = nullptr;
 };

@@ -52,6 +52,10 @@ bool IsBlack(QRgb p) {
 bool IsWhite(QRgb p) {
     return qRed(p) == 255 && qGreen(p) == 255 && qBlue(p) == 255;
 }
+bool IsDark(QRgb p) {
+    return qGray(p) < 128;
+}
+
 bool OnOutline(int x, int y) {
     const int dx = qAbs(x - CentreX);
     const int dy = qAbs(y - CentreY);
@@ -104,6 +108,49 @@ QRect DialogBounds(const QImage& image) {
 bool IsTheSquare(const QRect& white) {
     const int side = 2 * Half + 3;
     return qAbs(white.width() - side) <= 2 && qAbs(white.height() - side) <= 2;
+}
+
+// What the caption bar holds: the dark marks (buttons, a caption's text) in
+// the rows of the dialog above its title's text, each as its bounds.
+QList<QRect> CaptionMarks(const QImage& image, const QRect& dialog) {
+    int titleTop = dialog.top();
+    const auto darkInMiddle = [&](int y) {
+        for (int x = dialog.left() + dialog.width() / 4; x < dialog.right() - dialog.width() / 4;
+             ++x)
+            if (IsDark(image.pixel(x, y))) return true;
+        return false;
+    };
+    while (titleTop <= dialog.bottom() && !darkInMiddle(titleTop))
+        ++titleTop;
+    const QRect strip(dialog.left(), dialog.top(), dialog.width(), titleTop - dialog.top());
+
+    QList<QRect> marks;
+    std::vector<bool> seen(size_t(strip.width()) * size_t(qMax(strip.height(), 0)));
+    const auto index = [&](QPoint p) {
+        return size_t(p.y() - strip.top()) * size_t(strip.width()) + size_t(p.x() - strip.left());
+    };
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            if (seen[index({x, y})] || !IsDark(image.pixel(x, y))) continue;
+            QRect mark;
+            QList<QPoint> todo{{x, y}};
+            seen[index({x, y})] = true;
+            while (!todo.isEmpty()) {
+                const QPoint p = todo.takeLast();
+                mark |= QRect(p, QSize(1, 1));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint q = p + QPoint(dx, dy);
+                        if (!strip.contains(q) || seen[index(q)] || !IsDark(image.pixel(q)))
+                            continue;
+                        seen[index(q)] = true;
+                        todo.append(q);
+                    }
+            }
+            // The frame's rounded corners blend into the black round it.
+            if (mark.left() > dialog.left() && mark.right() < dialog.right()) marks.append(mark);
+        }
+    return marks;
 }
 
 // Runs an X tool on the test's own display.
@@ -219,6 +266,13 @@ public:
         return Tool(QStringLiteral("xdotool"),
                     {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
                      QString::fromLatin1(Window), QStringLiteral("type"), text});
+    }
+
+    // A click of weston's pointer; PointerAway() puts it back.
+    bool Click(QPoint at) const {
+        return Tool(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                     QStringLiteral("click"), QStringLiteral("1")});
     }
 
 private:
@@ -355,6 +409,44 @@ private slots:
         const QString ended = saver.EndedWell(10000);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
+    // Under either shell the client draws the dialog's caption bar. It holds a
+    // close box and nothing else (no minimise, which would hide the modal
+    // dialog for good), and the close box acts as "OK".
+    void dialogCaptionHasOnlyTheCloseBox_data() { AddShells(); }
+    void dialogCaptionHasOnlyTheCloseBox() {
+        QFETCH(QString, shell);
+        Weston weston(shell);
+        const QString notReady = weston.WaitUntilReady();
+        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+        Client program;
+        program.Start(weston, QStringLiteral(PROGRAM));
+        QVERIFY(program.process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!BoundsOf(Output(), IsWhite).isNull(), 10000);
+
+        QVERIFY(weston.Type(QStringLiteral("a")));
+        QRect dialog;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = DialogBounds(Output())).width() > 300, 10000);
+        QTest::qWait(300); // its caption is drawn once the shell has configured it
+        const QImage image = Output();
+        dialog = DialogBounds(image);
+        const QList<QRect> marks = CaptionMarks(image, dialog);
+        QStringList found;
+        for (const QRect& mark : marks)
+            found << Describe(mark);
+        QVERIFY2(marks.size() == 1, qPrintable(QStringLiteral("dialog at %1, caption marks: %2")
+                                                   .arg(Describe(dialog), found.join(", "))));
+        QVERIFY2(marks.front().left() > dialog.center().x(), qPrintable(found.join(", ")));
+
+        QVERIFY(weston.Click(marks.front().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).isNull(), 5000);
+        PointerAway();
+        QTest::qWait(KeyboardsTurn);
+        QVERIFY(weston.Type(QStringLiteral("Escape")));
+        const QString ended = program.EndedWell(10000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        QCOMPARE(program.Remembered(), Square);
+    }
+
     // When the dialog or an error box closes the keyboard goes back to the
     // drawing, and when the chooser is cancelled to the dialog, whether the
     // shell hands it on or leaves it with no window. Each key waits for what it
