@@ -52,6 +52,11 @@ TfrmGL::TfrmGL() {
     connect(&Timer1, &Timer::timeout, this,
             [this] { RunHandler([this] { Timer1Timer(*this); }, ShowErrorBoxLater); });
     Timer1.start();
+    FollowScreen(QGuiApplication::primaryScreen());
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* primary) {
+        FollowScreen(primary);
+        RunHandler([this] { FormResize(); });
+    });
     // When the desktop session ends, Windows announces aboutToQuit from inside
     // the event loop and then ends the process before the window is destroyed.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FormDestroy(); });
@@ -107,6 +112,16 @@ void TfrmGL::PlaceFullScreen() {
     }
     // Wayland places windows itself: only the full-screen state gets it there.
     if (!windowStates().testFlag(Qt::WindowFullScreen)) setWindowStates(Qt::WindowFullScreen);
+}
+
+// A screen switched to another mode changes size under the window; with no
+// window manager to act on the full-screen state, nothing else makes the
+// window cover the new size.
+void TfrmGL::FollowScreen(QScreen* screen) {
+    if (screen == nullptr) return;
+    connect(screen, &QScreen::geometryChanged, this, [this, screen] {
+        if (screen == QGuiApplication::primaryScreen()) RunHandler([this] { FormResize(); });
+    });
 }
 
 void TfrmGL::FormResize() {

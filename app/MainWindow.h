@@ -9,6 +9,7 @@
 #include <memory>
 
 class QOpenGLContext;
+class QScreen;
 
 namespace plimsek {
 
@@ -55,6 +56,7 @@ private:
 
     void MakeRenderingContext();
     void PlaceFullScreen();
+    void FollowScreen(QScreen* screen);
     void ApplyProjection(); // viewport and matrices for the window's size
 
     void SetTimerInterval(int milliseconds) override { Timer1.setInterval(milliseconds); }

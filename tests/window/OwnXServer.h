@@ -18,16 +18,42 @@ namespace plimsek::test {
 
 class OwnXServer {
 public:
-    explicit OwnXServer(const char* screen = "1024x768x24") {
+    explicit OwnXServer(const char* screen = "1024x768x24")
+        : OwnXServer(nullptr, "Xvfb", "-screen", "0", screen, "-dpi", "96") {}
+
+    // An Xephyr shown on the given display: unlike Xvfb, its screen changes
+    // size when told to (xrandr -s), as a monitor's mode does.
+    static OwnXServer Nested(const QByteArray& host, const QByteArray& size) {
+        return OwnXServer(host.constData(), "Xephyr", "-screen", size.constData(), "-resizeable",
+                          "-dpi", "96");
+    }
+
+    ~OwnXServer() {
+        if (Pid <= 0) return;
+        ::kill(Pid, SIGTERM);
+        ::waitpid(Pid, nullptr, 0);
+    }
+    OwnXServer(OwnXServer&& other) noexcept : Pid(other.Pid), Name(other.Name) { other.Pid = -1; }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    // ":N", or empty when the server could not be started.
+    const QByteArray& Display() const { return Name; }
+
+private:
+    // The server's own arguments, then the ones every server here gets.
+    template <typename... Arguments>
+    OwnXServer(const char* host, const char* program, Arguments... arguments) {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) return;
         Pid = ::fork();
         if (Pid == 0) {
             ::close(pipeEnds[0]);
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (host != nullptr) ::setenv("DISPLAY", host, 1);
             const std::string fd = std::to_string(pipeEnds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-dpi", "96",
-                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::execlp(program, program, "-displayfd", fd.c_str(), arguments..., "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
@@ -35,7 +61,7 @@ public:
             ::close(pipeEnds[0]);
             return;
         }
-        // Xvfb writes the display's number and a line end once it accepts clients.
+        // The server writes the display's number and a line end once it accepts clients.
         QByteArray number;
         char c = 0;
         while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
@@ -43,18 +69,7 @@ public:
         ::close(pipeEnds[0]);
         if (!number.isEmpty()) Name = ':' + number;
     }
-    ~OwnXServer() {
-        if (Pid <= 0) return;
-        ::kill(Pid, SIGTERM);
-        ::waitpid(Pid, nullptr, 0);
-    }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
 
-    // ":N", or empty when Xvfb could not be started.
-    const QByteArray& Display() const { return Name; }
-
-private:
     pid_t Pid = -1;
     QByteArray Name;
 };
