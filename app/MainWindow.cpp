@@ -101,8 +101,8 @@ void TfrmGL::PlaceFullScreen() {
     if (primary == nullptr) return;
     if (screen() != primary) setScreen(primary);
     if (geometry() != primary->geometry()) setGeometry(primary->geometry());
-    // With a fractional scale factor (QT_SCALE_FACTOR=1.5) no size in Qt's units
-    // is the screen's: 683 units make 1025 pixels of a 1024-pixel screen. With no
+    // With a fractional scale factor (1.5) no size in Qt's units is the
+    // screen's: 683 units make 1025 pixels of a 1024-pixel screen. With no
     // window manager to size it, the window is given the screen's pixels itself.
     QPlatformWindow* native = handle();
     if (native != nullptr && QGuiApplication::platformName() == QLatin1String("xcb") &&

@@ -19,7 +19,8 @@ int DialogLineHeight(qreal logicalDpi);
 // the screen's density over 96 (by 1.25 at 120 dpi): the dialog, which lays itself
 // out for the density, would come out scaled twice and its picture blurred. Qt's
 // factor is rounded down instead, so it stays 1 below 192 dpi, where the layout
-// is in the screen's own pixels, and is a whole number above.
+// is in the screen's own pixels, and is a whole number above. Qt's scaling
+// settings in the environment (QT_SCALE_FACTOR and the like) are set aside.
 void UseWholeDevicePixels();
 
 // One design length (a font size, a client size) scaled to the given line height.

@@ -178,8 +178,17 @@ private slots:
             << 144 << QStringList() << QRect(70, 70, 588, 271) << QPoint(12, 58);
         QTest::newRow("144 dpi, scaling off")
             << 144 << QStringList{off} << QRect(70, 70, 588, 271) << QPoint(12, 58);
-        QTest::newRow("scale factor 1.5: the main window covers the screen")
-            << 96 << QStringList{QStringLiteral("QT_SCALE_FACTOR=1.5")} << QRect() << QPoint();
+        // Qt's own scaling settings scale neither: the dialog follows the
+        // desktop's font resolution alone.
+        QTest::newRow("96 dpi, Qt's scale factor 1.5")
+            << 96 << QStringList{QStringLiteral("QT_SCALE_FACTOR=1.5")} << QRect(70, 70, 402, 191)
+            << QPoint(8, 38);
+        QTest::newRow("120 dpi, Qt's factor not rounded")
+            << 120 << QStringList{QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY=PassThrough")}
+            << QRect(70, 70, 495, 231) << QPoint(10, 48);
+        QTest::newRow("144 dpi, Qt's screen factor 2")
+            << 144 << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=2")}
+            << QRect(70, 70, 588, 271) << QPoint(12, 58);
     }
 
     // 70 and 30 are the screen's pixels, never scaled, and the picture keeps its
