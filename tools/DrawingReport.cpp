@@ -14,7 +14,7 @@
 #include "LoadSummary.h"
 #include "Tables.h"
 #include "TextReader.h"
-#include "app/ErrorText.h"
+#include "render/ErrorText.h"
 #ifdef PLIMSEK_WITH_PICTURE
 #include "Picture.h"
 #endif

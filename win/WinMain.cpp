@@ -1,0 +1,42 @@
+#include "About.h"
+#include "MainWindow.h"
+
+#include <windows.h>
+
+#include <memory>
+
+namespace {
+
+// The program's only loop: the dialog, the chooser and the error boxes run
+// theirs inside its handlers.
+int RunMessageLoop() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+} // namespace
+
+// The program reads no command line.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    using namespace plimsek;
+
+    auto mainWindow = std::make_unique<TfrmGL>();
+    frmGL = mainWindow.get();
+    // The information dialog, hidden, after the main window; its FormCreate runs now.
+    auto formA = std::make_unique<TFormA>();
+    FormA = formA.get();
+
+    frmGL->Show();
+    const int result = RunMessageLoop();
+
+    // The dialog goes first, then the main window, which writes the setting.
+    FormA = nullptr;
+    formA.reset();
+    frmGL = nullptr;
+    mainWindow.reset();
+    return result;
+}
