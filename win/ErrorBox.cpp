@@ -1,13 +1,12 @@
 #include "ErrorBox.h"
 
+#include "DisabledWindows.h"
 #include "ErrorText.h"
 #include "Pointer.h"
 #include "ProgramDir.h"
 #include "Text.h"
 
 #include <windows.h>
-
-#include <vector>
 
 namespace plimsek {
 
@@ -28,34 +27,6 @@ HWND OwnerWindow() {
     return found;
 }
 
-// The box disables its owner; the program's other windows wait for it too.
-class OtherWindowsDisabled {
-public:
-    explicit OtherWindowsDisabled(HWND owner) : Owner(owner) {
-        EnumThreadWindows(GetCurrentThreadId(), &OtherWindowsDisabled::Disable,
-                          reinterpret_cast<LPARAM>(this));
-    }
-    ~OtherWindowsDisabled() {
-        for (HWND window : Disabled)
-            if (IsWindow(window)) EnableWindow(window, TRUE);
-    }
-    OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
-    OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
-
-private:
-    static BOOL CALLBACK Disable(HWND window, LPARAM self) {
-        auto* disabling = reinterpret_cast<OtherWindowsDisabled*>(self);
-        if (window != disabling->Owner && IsWindowVisible(window) && IsWindowEnabled(window)) {
-            EnableWindow(window, FALSE);
-            disabling->Disabled.push_back(window);
-        }
-        return TRUE;
-    }
-
-    HWND Owner;
-    std::vector<HWND> Disabled;
-};
-
 } // namespace
 
 std::wstring ApplicationTitleOf(const std::wstring& executableFileName) {
@@ -72,6 +43,7 @@ std::wstring ApplicationTitle() {
 void ShowErrorBox(const std::string& message) {
     const std::wstring text = WideFromUtf8(ErrorBoxText(message));
     const HWND owner = OwnerWindow();
+    // The box disables its owner; the program's other windows wait for it too.
     const OtherWindowsDisabled others(owner);
     const ArrowPointer pointer;
     MessageBoxW(owner, text.c_str(), ApplicationTitle().c_str(),

@@ -17,5 +17,7 @@ inline std::u16string Utf16Of(std::wstring_view text) {
 
 // An error's message as the core writes it (UTF-8), for a wide-character call.
 std::wstring WideFromUtf8(std::string_view text);
+// And back: a message made of wide-character text, as errors carry it.
+std::string Utf8FromWide(std::wstring_view text);
 
 } // namespace plimsek
