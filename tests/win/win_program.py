@@ -2,8 +2,8 @@
 """Plimsek.exe under wine as a person uses it, on a display of its own.
 
 First run, nothing remembered: the default drawing full screen at the paced
-rate, the pointer hidden; Tab does nothing; another key opens the dialog and
-the animation goes on; Escape ends it with status 0 and the drawing's name
+rate, the pointer hidden; Tab does nothing; a resize snaps back to full
+screen; another key opens the dialog and the animation goes on; Escape ends it with status 0 and the drawing's name
 written as FileName.
 A small drawing remembered: every frame on the screen is plimsek-inspect's
 picture of the same drawing at one position, pixel for pixel, the positions
@@ -72,8 +72,16 @@ def first_run(args, wine, frames):
     check([w[1] for w in wine.display.windows()] == [MAIN], "Tab did more than nothing")
     check(process.poll() is None, "Tab ended the program")
 
+    # Any change of its size puts it back, and the frame fits the screen again.
+    probe = wine.start(args.winprobe, "resize", "500", "400")
+    check(probe.wait(20) == 0, "winprobe failed: " + wine.output(probe))
+    placed = wine.output(probe).split()
+    check(placed == ["0", "0", str(wine.width), str(wine.height)],
+          "a resize left the window at %s" % placed)
+    p4, _ = shown_at(frames, default, minimum=p3 + 6)
+
     wine.display.key("a")
-    shown_at(frames, default, minimum=p3 + 6)
+    shown_at(frames, default, minimum=p4 + 6)
     check(process.poll() is None, "a key ended the program")
 
     wine.display.key("Escape")
@@ -133,7 +141,7 @@ def small_drawing(args, wine, frames):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--prefix", "--program", "--inspect", "--probe", "--drawing"):
+    for option in ("--prefix", "--program", "--winprobe", "--inspect", "--probe", "--drawing"):
         parser.add_argument(option, required=True, type=os.path.abspath)
     args = parser.parse_args()
 
