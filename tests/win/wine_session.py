@@ -15,8 +15,8 @@ What the set-up does, each for a reason found the hard way:
 - `wineserver -w` after wineboot: else the first program gets a stray Escape.
 
 The registry is read from the prefix's user.reg once the session's wineserver
-is gone (`reg query` prints "???" for Cyrillic), and values are planted there
-before a program starts.
+is gone, or from regedit's export while it runs (`reg query` prints "???" for
+Cyrillic); values of any type and content are planted through regedit.
 
     python3 wine_session.py prepare PREFIX   # the run's set-up, once
 """
@@ -132,7 +132,7 @@ class WineSession:
             program = wine.start(exe)
             ...
             wine.stop()                     # wineserver gone, registry on disk
-            wine.registry(r"Software\\Velmar\\Plimsek")
+            wine.registry(r"Software\Velmar\Plimsek")
     """
 
     def __init__(self, prefix, width=1024, height=768):
@@ -162,13 +162,31 @@ class WineSession:
             self.display.__exit__(*exc)
             shutil.rmtree(self.folder, ignore_errors=True)
 
-    def start(self, exe, *args, debug=None):
-        """Starts a Windows program; `debug` names wine's trace channels (+msgbox)."""
-        env = dict(self.env, WINEDEBUG=debug) if debug else self.env
-        process = subprocess.Popen([WINE, exe, *args], env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def start(self, exe, *args, debug=None, cwd=None):
+        """Starts a Windows program; `debug` names wine's trace channels
+        ("+msgbox" tells each message box's text). What it prints goes to a
+        file of the session, so no pipe can fill up and stop it."""
+        env = dict(self.env, WINEDEBUG="-all," + debug) if debug else self.env
+        log = os.path.join(self.folder, "output-%d.txt" % len(self.processes))
+        with open(log, "wb") as output:
+            process = subprocess.Popen([WINE, exe, *args], env=env, cwd=cwd,
+                                       stdin=subprocess.DEVNULL, stdout=output,
+                                       stderr=subprocess.STDOUT)
+        process.log = log
         self.processes.append(process)
         return process
+
+    @staticmethod
+    def output(process):
+        with open(process.log, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    @classmethod
+    def box_texts(cls, process):
+        """The texts of the message boxes a program started with debug="+msgbox" has shown."""
+        return [unescape_trace(found) for found in
+                re.findall(r'trace:msgbox:MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"',
+                           cls.output(process))]
 
     def stop(self):
         """Ends every wine process of the session; its registry is then on disk."""
@@ -184,10 +202,6 @@ class WineSession:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
-            for stream in (process.stdout, process.stderr):
-                if stream:
-                    stream.close()
-        self.processes = []
 
     def windows_path(self, path):
         """Where a file of this machine is for the programs: drive Z: is /."""
@@ -200,36 +214,46 @@ class WineSession:
 
     def plant(self, key, values):
         """Replaces HKEY_CURRENT_USER\\<key> with `values`, {name: (type, bytes)},
-        before a program starts (the session's wineserver must be stopped).
-        None as `values` leaves the key out."""
-        path = os.path.join(self.prefix, "user.reg")
-        with open(path, encoding="ascii", errors="surrogateescape") as f:
-            text = f.read()
-        text = remove_key(text, key)
+        through regedit as a user's .reg file would; None leaves the key out."""
+        lines = ["Windows Registry Editor Version 5.00", "", "[-HKEY_CURRENT_USER\\%s]" % key]
         if values is not None:
-            lines = ["", "[%s] 0" % escape(key)]
+            lines += ["", "[HKEY_CURRENT_USER\\%s]" % key]
             for name, (kind, data) in values.items():
-                lines.append("%s=hex(%x):%s" % ('"%s"' % escape(name) if name else "@", kind,
-                                                ",".join("%02x" % b for b in data)))
-            text = text.rstrip("\n") + "\n" + "\n".join(lines) + "\n"
-        with open(path, "w", encoding="ascii", errors="surrogateescape") as f:
-            f.write(text)
+                lines.append('"%s"=hex(%x):%s' % (name.replace("\\", "\\\\").replace('"', '\\"'),
+                                                 kind, ",".join("%02x" % b for b in data)))
+        self.regedit("/s", "\r\n".join(lines) + "\r\n")
+
+    def export(self, key):
+        """The values of HKEY_CURRENT_USER\\<key> as registry() gives them,
+        exported by regedit while programs run (no need to stop first)."""
+        path = self.regedit("/e", None, "HKEY_CURRENT_USER\\" + key)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-16")
+        os.remove(path)
+        return next((parse_values(lines) for _, lines in sections(text)), None)
+
+    def regedit(self, switch, text, *args):
+        """Runs regedit on a .reg file of the session: `text` written to it
+        first (import), or its path given for regedit to write (export)."""
+        path = os.path.join(self.folder, "values.reg")
+        if text is not None:
+            # In this format hex(1) and hex(2) data are UTF-16, as stored.
+            with open(path, "w", encoding="utf-16", newline="") as f:
+                f.write(text)
+        elif os.path.exists(path):
+            os.remove(path)
+        process = self.start("regedit", switch, self.windows_path(path), *args)
+        try:
+            check(process.wait(30) == 0, "regedit %s failed: %s" % (switch, self.output(process)))
+        except subprocess.TimeoutExpired:
+            raise Failure("regedit %s took over 30 s" % switch)
+        return path
 
 
 # Registry value types, as winnt.h numbers them.
 REG_NONE, REG_SZ, REG_EXPAND_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ = 0, 1, 2, 3, 4, 7
-
-
-def escape(text):
-    out = []
-    for c in text:
-        if c in '\\"':
-            out.append("\\" + c)
-        elif 32 <= ord(c) < 127:
-            out.append(c)
-        else:
-            out.append("\\x%04x" % ord(c))
-    return "".join(out)
 
 
 def unescape(text):
@@ -258,10 +282,20 @@ def unescape(text):
     return "".join(out)
 
 
+def unescape_trace(text):
+    """A wide string as wine's traces quote it: a backslash and four hex
+    digits for each character outside printable ASCII."""
+    simple = {"n": "\n", "r": "\r", "t": "\t"}
+    return re.sub(r"\\([0-9a-f]{4}|.)",
+                  lambda m: chr(int(m[1], 16)) if len(m[1]) == 4 else simple.get(m[1], m[1]),
+                  text)
+
+
 def sections(text):
-    """(key as written, lines of its values) for each key of a registry file."""
+    """(key as written, lines of its values) for each key of a registry file,
+    wine's own (user.reg) or regedit's."""
     current, body = None, []
-    for line in text.replace("\\\n", "").splitlines():
+    for line in text.replace("\r\n", "\n").replace("\\\n", "").splitlines():
         header = re.match(r"^\[(.*)\]( \d+)?$", line)
         if header:
             if current is not None:
@@ -273,33 +307,21 @@ def sections(text):
         yield current, body
 
 
-def remove_key(text, key):
-    wanted = key.lower()
-    kept, skipping = [], False
-    for line in text.splitlines(keepends=True):
-        header = re.match(r"^\[(.*)\]( \d+)?$", line.rstrip("\n"))
-        if header:
-            skipping = unescape(header[1]).lower() == wanted
-        if not skipping:
-            kept.append(line)
-    return "".join(kept)
-
-
 def read_user_reg(path):
-    """{key in lower case: {name: (type, data)}}: text types as str, dwords as
-    int, everything else as bytes."""
+    """{key in lower case: {name: (type, data)}} of wine's user.reg."""
     with open(path, encoding="ascii", errors="surrogateescape") as f:
         text = f.read()
-    keys = {}
-    for key, lines in sections(text):
-        values = {}
-        for line in lines:
-            found = re.match(r'^(@|"((?:[^"\\]|\\.)*)")=(.*)$', line)
-            if found:
-                name = "" if found[1] == "@" else unescape(found[2])
-                values[name] = parse_value(found[3])
-        keys[unescape(key).lower()] = values
-    return keys
+    return {unescape(key).lower(): parse_values(lines) for key, lines in sections(text)}
+
+
+def parse_values(lines):
+    """{name: (type, data)}: text types as str, dwords as int, the rest as bytes."""
+    values = {}
+    for line in lines:
+        found = re.match(r'^(@|"((?:[^"\\]|\\.)*)")=(.*)$', line)
+        if found:
+            values["" if found[1] == "@" else unescape(found[2])] = parse_value(found[3])
+    return values
 
 
 def parse_value(text):
@@ -309,9 +331,13 @@ def parse_value(text):
     if text.startswith("dword:"):
         return REG_DWORD, int(text[6:], 16)
     found = re.match(r"^hex(?:\(([0-9a-f]+)\))?:(.*)$", text)
-    check(found, "a registry value wine does not write: " + text)
+    check(found, "a registry value of an unknown form: " + text)
+    kind = int(found[1] or "3", 16)
     data = bytes(int(b, 16) for b in found[2].replace(" ", "").split(",") if b)
-    return int(found[1] or "3", 16), data
+    if kind in (REG_SZ, REG_EXPAND_SZ) and len(data) % 2 == 0:
+        text = data.decode("utf-16-le")
+        return kind, text[:-1] if text.endswith("\0") else text
+    return kind, data
 
 
 def text_data(text):
@@ -319,12 +345,30 @@ def text_data(text):
     return (text + "\0").encode("utf-16-le")
 
 
+SKIPPED = 77  # what ctest is told to count as a skip
+
+
+def test_main(body, *needed):
+    """Runs a test's body: a Failure is told and fails the test; a test whose
+    tools are missing here skips, saying which."""
+    reason = missing() or next(("needs %s (scripts/build)" % path for path in needed
+                                if not os.path.exists(path)), None)
+    if reason:
+        print("Skipping: " + reason)
+        sys.exit(SKIPPED)
+    try:
+        body()
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        sys.exit(1)
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "prepare":
         reason = missing()
         if reason:
             print("Skipping the wine prefix: " + reason)
-            sys.exit(0)
+            sys.exit(SKIPPED)
         prepare(sys.argv[2])
         with open(os.path.join(sys.argv[2], READY)) as f:
             print("wine prefix ready in " + f.read().strip())
