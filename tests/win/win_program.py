@@ -13,6 +13,7 @@ of a cycle is the whole drawing. The session's end stops it, the name written.
 
 import argparse
 import os
+import re
 import sys
 import time
 
@@ -40,14 +41,26 @@ def ended(process, what, timeout=10):
     check(status == 0, "the program ended %s with status %d" % (what, status))
 
 
-def shown_at(frames, drawing, minimum=0, timeout=10):
+def shown_at(frames, drawing, minimum=0, timeout=10, skipped=None):
     """Waits for a screenshot that shows a frame of the drawing at the minimum
-    position or later; that position and the screenshot's time."""
+    position or later (outside the skipped rectangle); that position and the
+    screenshot's time."""
     def attempt():
         path, taken = frames.shot()
-        progress = frames.progress_shown(path, drawing)
+        progress = frames.progress_shown(path, drawing, skipped)
         return (progress, taken) if progress is not None and progress >= minimum else None
     return wait_for("a frame of " + os.path.basename(drawing), attempt, timeout, 0.2)
+
+
+def dialog_of(display):
+    """The information dialog, which has no caption text: the window at (70, 70)."""
+    for wid in display.run("xdotool", "search", "--onlyvisible", "--name", "").split():
+        geometry = display.run("xdotool", "getwindowgeometry", wid, check_status=False)
+        where = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+        if where and size and (int(where[1]), int(where[2])) == (70, 70):
+            return (70, 70, int(size[1]), int(size[2]))
+    return None
 
 
 def first_run(args, wine, frames):
@@ -81,8 +94,15 @@ def first_run(args, wine, frames):
     p4, _ = shown_at(frames, default, minimum=p3 + 6)
 
     wine.display.key("a")
-    shown_at(frames, default, minimum=p4 + 6)
+    dialog = wait_for("the information dialog", lambda: dialog_of(wine.display))
+    shown_at(frames, default, minimum=p4 + 6, skipped=dialog)
     check(process.poll() is None, "a key ended the program")
+    # Escape does nothing in the dialog; its OK closes it, and then Escape ends the program.
+    wine.display.key("Escape")
+    time.sleep(0.5)
+    check(dialog_of(wine.display) is not None, "Escape closed the dialog")
+    wine.display.key("Return")
+    wait_for("the dialog closed", lambda: dialog_of(wine.display) is None)
 
     wine.display.key("Escape")
     ended(process, "on Escape")
