@@ -25,7 +25,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_session import WINE, WineSession, missing, Failure, check, wait_for  # noqa: E402
+from wine_session import WINE, WineSession, Failure, check, test_main, wait_for  # noqa: E402
 
 TITLE = "Хранитель экрана <Quillory>"
 BUTTONS = ["Button1", "Button2", "Button3", "ButtonPlimsek"]
@@ -112,13 +112,32 @@ class Session:
         box = layout[name]["box"]
         self.click(left + box[0] + dx, top + box[1] + dy)
 
+    def focus_moves_to(self, wanted, timeout=3):
+        """The focus once it is on `wanted`, or where it stays. A key pressed
+        just before may come after the request: the window system's input
+        waits behind the messages that are already posted."""
+        seen = None
+
+        def arrived():
+            nonlocal seen
+            seen = self.focus()
+            return seen == wanted
+        try:
+            wait_for("the focus on " + wanted, arrived, timeout, 0.05)
+        except Failure:
+            pass
+        return seen
+
     def focus_on(self, button):
         """Tabs round to `button`."""
+        at = self.focus()
         for _ in BUTTONS:
-            if self.focus() == button:
+            if at == button:
                 return
+            i = BUTTONS.index(at) if at in BUTTONS else -1
             self.key("Tab")
-        check(self.focus() == button, "Tab never reached " + button)
+            at = self.focus_moves_to(BUTTONS[(i + 1) % len(BUTTONS)])
+        check(at == button, "Tab never reached " + button)
 
 
 class Screen:
@@ -367,22 +386,20 @@ def use_keys(session, folder, document):
     for start, key, end in FOCUS_MOVES:
         session.focus_on(start)
         session.key(key)
-        seen = session.focus()
+        seen = session.focus_moves_to(end)
         check(seen == end, "%s on %s moved the focus to %s, not %s" % (key, start, seen, end))
 
-    # The links are reached with the mouse only, and open through the shell.
+    # The links are reached with the mouse only, and open through the shell;
+    # the attribution line, clicked first, opens nothing.
     session.focus_on("Button3")
-    for name, wanted in [("Label1", None), ("Label2", "mailto:pk@velmar.test"),
+    session.click_on(layout, "Label1")
+    for name, wanted in [("Label2", "mailto:pk@velmar.test"),
                          ("Label5", "https://velmar.test/plimsek")]:
         count = len(recorded(folder))
         session.click_on(layout, name)
-        if wanted:
-            wait_for("the request for " + wanted, lambda: len(recorded(folder)) > count)
-            check(recorded(folder)[-1] == '"%s" show=5' % wanted,
-                  "the shell was asked %r" % recorded(folder)[-1])
-        else:
-            time.sleep(0.5)
-            check(len(recorded(folder)) == count, "the attribution line opened something")
+        wait_for("the request for " + wanted, lambda: len(recorded(folder)) > count)
+        check(recorded(folder)[count:] == ['"%s" show=5' % wanted],
+              "the shell was asked %r" % recorded(folder)[count:])
         focus = session.focus()
         check(focus == "Button3", "clicking %s moved the focus to %s" % (name, focus))
 
@@ -400,15 +417,18 @@ def use_keys(session, folder, document):
     told = session.wait("error")
     check(told == r'Cannot open "C:\nowhere\vudezuvuzev.rtf": no such file', "Help told " + told)
 
+    # Each ignored key is followed by a Tab: once the Tab has moved the focus
+    # on, the key before it has been taken too.
     opened = len(recorded(folder))
     for focused, key in IGNORED_KEYS:
         session.focus_on(focused)
-        session.key(key)
-        time.sleep(0.3)
+        session.key(key, "Tab")
+        following = BUTTONS[(BUTTONS.index(focused) + 1) % len(BUTTONS)]
+        seen = session.focus_moves_to(following)
+        check(seen == following, "after %s on %s the focus is on %s" % (key, focused, seen))
         state = session.state()
         check(state["shown"] and not state["quit"] and not state["reload"],
               "%s on %s did something: %r" % (key, focused, state))
-        check(session.focus() == focused, "%s moved the focus from %s" % (key, focused))
     check(len(recorded(folder)) == opened, "a key that presses nothing opened something")
 
     # Every way of closing; the next showing has the focus where it was left.
@@ -476,11 +496,12 @@ def use_chooser(session, wine, folder):
 
         if typed == "Escape":
             session.key("Escape")
-            time.sleep(0.5)
+            wait_for("the chooser gone", lambda: session.ask("chooser") is None)
             state = session.state()
             check(state["shown"] and not state["reload"] and state["drawing"] == preset,
                   "cancelling the chooser changed %r" % state)
-            check(session.focus() == "ButtonPlimsek", "the focus did not come back to Plimsek")
+            check(session.focus_moves_to("ButtonPlimsek") == "ButtonPlimsek",
+                  "the focus did not come back to Plimsek")
             continue
         if typed:
             session.key("ctrl+a")
@@ -503,20 +524,11 @@ def main():
     parser.add_argument("--help-document", required=True)
     parser.add_argument("--picture", required=True)
     args = parser.parse_args()
-    reason = missing() or (None if shutil.which("import") else "needs ImageMagick's import")
-    if reason:
-        print("Skipping the dialog under wine: " + reason)
-        return 0
-    try:
-        if args.part == "look":
-            look(args, bmp_pixels(args.picture))
-        else:
-            use(args)
-    except Failure as failure:
-        print("FAILED: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
+    if args.part == "look":
+        test_main(lambda: look(args, bmp_pixels(args.picture)), args.session)
+    else:
+        test_main(lambda: use(args), args.session, args.recorder)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
