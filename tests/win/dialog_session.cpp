@@ -127,6 +127,9 @@ std::string Layout(const TFormA& form) {
     const int border = client.left - outer.left;
     const POINT closeBox{outer.right - border - GetSystemMetrics(SM_CXSIZE) / 2,
                          (outer.top + border + client.top) / 2};
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
     const auto color = [](int which) {
         const COLORREF c = GetSysColor(which);
         return "[" + std::to_string(GetRValue(c)) + ", " + std::to_string(GetGValue(c)) + ", " +
@@ -143,8 +146,7 @@ std::string Layout(const TFormA& form) {
            "]" + ", \"colors\": {\"face\": " + color(COLOR_BTNFACE) +
            ", \"shadow\": " + color(COLOR_BTNSHADOW) +
            ", \"highlight\": " + color(COLOR_BTNHIGHLIGHT) +
-           ", \"text\": " + color(COLOR_WINDOWTEXT) +
-           "}, \"dpi\": " + std::to_string(GetDeviceCaps(GetDC(nullptr), LOGPIXELSY)) + "}}";
+           ", \"text\": " + color(COLOR_WINDOWTEXT) + "}, \"dpi\": " + std::to_string(dpi) + "}}";
     return out;
 }
 
