@@ -31,6 +31,7 @@ def cases(wine, program, drawing):
     cyrillic = copy(drawing, folder, "Чертёж.dxf")
     percent = copy(drawing, folder, "%WINDIR%.dxf")  # expanded, it would be C:\windows.dxf
     gone = wine.windows_path(os.path.join(folder, "gone.dxf"))
+    lone = wine.windows_path(os.path.join(folder, "a\ud800b.dxf"))
     no_folder = wine.windows_path(os.path.join(folder, "gone", "1.dxf"))
     no_name = "No drawing file name."
     sz = lambda text: (REG_SZ, text_data(text))  # noqa: E731
@@ -53,6 +54,8 @@ def cases(wine, program, drawing):
         ("a number", {"FileName": (REG_DWORD, b"\x01\0\0\0")}, "", [WRONG_TYPE]),
         ("a list of texts", {"FileName": (REG_MULTI_SZ, text_data(plain + "\0"))}, "",
          [WRONG_TYPE]),
+        ("a lone surrogate, as Windows names may hold", {"FileName": sz(lone)}, lone,
+         ["File not found."]),
         ("a remembered drawing gone", {"FileName": sz(gone)}, gone, ["File not found."]),
         ("its folder gone", {"FileName": sz(no_folder)}, no_folder, ["Invalid filename."]),
     ]
@@ -107,7 +110,7 @@ def main():
                 if (written, shown) != ((REG_SZ, expected), boxes):
                     failures.append("%s: wrote %r with boxes %r, not %r with %r"
                                     % (name, written, shown, expected, boxes))
-                print("%-36s %s" % (name, "FAILED" if failures and failures[-1].startswith(
+                print("%-44s %s" % (name, "FAILED" if failures and failures[-1].startswith(
                     name + ":") else "ok"))
         check(not failures, "\n".join(failures))
 
