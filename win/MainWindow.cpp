@@ -29,6 +29,8 @@ void RegisterWindowClass() {
         windowClass.style = CS_OWNDC;
         windowClass.lpfnWndProc = TfrmGL::WindowProcedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
+        // The program's own (Plimsek.rc), for the taskbar and the task switcher.
+        windowClass.hIcon = LoadIconW(windowClass.hInstance, L"Plimsek");
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         windowClass.lpszClassName = ClassName;
         return RegisterClassExW(&windowClass);

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """How Plimsek.exe reads the remembered drawing from the registry, one planted
 value after another: what it then writes back at Escape, and the error boxes
-it shows on the way, whose texts wine's message-box trace tells.
+it shows on the way, whose texts wine's message-box trace tells. Then the
+boxes' caption, the executable's name up to its first full stop, the rest
+after the first character in lower case, from copies of the program under
+other names.
 
 The read asks for "Filename" without regard to case and takes plain and
 expandable text as stored, up to the first NUL; a value without data gives an
@@ -31,6 +34,7 @@ def cases(wine, program, drawing):
     cyrillic = copy(drawing, folder, "Чертёж.dxf")
     percent = copy(drawing, folder, "%WINDIR%.dxf")  # expanded, it would be C:\windows.dxf
     gone = wine.windows_path(os.path.join(folder, "gone.dxf"))
+    lone = wine.windows_path(os.path.join(folder, "a\ud800b.dxf"))
     no_folder = wine.windows_path(os.path.join(folder, "gone", "1.dxf"))
     no_name = "No drawing file name."
     sz = lambda text: (REG_SZ, text_data(text))  # noqa: E731
@@ -53,6 +57,8 @@ def cases(wine, program, drawing):
         ("a number", {"FileName": (REG_DWORD, b"\x01\0\0\0")}, "", [WRONG_TYPE]),
         ("a list of texts", {"FileName": (REG_MULTI_SZ, text_data(plain + "\0"))}, "",
          [WRONG_TYPE]),
+        ("a lone surrogate, as Windows names may hold", {"FileName": sz(lone)}, lone,
+         ["File not found."]),
         ("a remembered drawing gone", {"FileName": sz(gone)}, gone, ["File not found."]),
         ("its folder gone", {"FileName": sz(no_folder)}, no_folder, ["Invalid filename."]),
     ]
@@ -64,19 +70,27 @@ def copy(drawing, folder, name):
     return "Z:" + path.replace("/", "\\")
 
 
-def run_case(wine, program, values, boxes):
+# The executable's file name, and the caption of its error boxes.
+CAPTIONS = [
+    ("MY.SAVER.EXE", "My"),
+    ("plimsek.exe", "plimsek"),
+    ("ЧЕРТЁЖ.exe", "Чертёж"),
+]
+
+
+def run_case(wine, program, values, boxes, caption=BOX):
     """Starts the program on the planted values, answers the boxes it shows
     with Return and ends it with Escape; what it wrote and the boxes' texts."""
     wine.plant(KEY, values)
     process = wine.start(program, debug="+msgbox")
     for _ in boxes:
-        box = wait_for("an error box",
-                       lambda: wine.display.window(BOX) or process.poll() is not None)
+        box = wait_for("an error box captioned " + caption,
+                       lambda: wine.display.window(caption) or process.poll() is not None)
         check(process.poll() is None, "the program ended at its error box")
         # Once, when it has the keyboard: a second Return would reach the main window.
         wait_for("the box to take the keyboard", lambda: focused(wine) == box[0])
         wine.display.key("Return")
-        wait_for("the box to close", lambda: wine.display.window(BOX) is None)
+        wait_for("the box to close", lambda: wine.display.window(caption) is None)
     wait_for("the main window full screen",
              lambda: (wine.display.window(MAIN) or ())[2:] == (0, 0, wine.width, wine.height))
     wine.display.key("Escape")
@@ -107,8 +121,15 @@ def main():
                 if (written, shown) != ((REG_SZ, expected), boxes):
                     failures.append("%s: wrote %r with boxes %r, not %r with %r"
                                     % (name, written, shown, expected, boxes))
-                print("%-36s %s" % (name, "FAILED" if failures and failures[-1].startswith(
+                print("%-44s %s" % (name, "FAILED" if failures and failures[-1].startswith(
                     name + ":") else "ok"))
+            # Alone in a folder, each copy misses its 1.dxf: a box at once.
+            for name, caption in CAPTIONS:
+                copy = os.path.join(wine.folder, name)
+                shutil.copy(args.program, copy)
+                _, shown = run_case(wine, copy, None, ["File not found."], caption)
+                check(shown == ["File not found."], "%s showed %r" % (name, shown))
+                print("%-44s captioned %s" % (name, caption))
         check(not failures, "\n".join(failures))
 
     test_main(body)

@@ -230,7 +230,7 @@ class WineSession:
         if not os.path.exists(path):
             return None
         with open(path, "rb") as f:
-            text = f.read().decode("utf-16")
+            text = f.read().decode("utf-16", "surrogatepass")
         os.remove(path)
         return next((parse_values(lines) for _, lines in sections(text)), None)
 
@@ -335,14 +335,15 @@ def parse_value(text):
     kind = int(found[1] or "3", 16)
     data = bytes(int(b, 16) for b in found[2].replace(" ", "").split(",") if b)
     if kind in (REG_SZ, REG_EXPAND_SZ) and len(data) % 2 == 0:
-        text = data.decode("utf-16-le")
+        text = data.decode("utf-16-le", "surrogatepass")
         return kind, text[:-1] if text.endswith("\0") else text
     return kind, data
 
 
 def text_data(text):
-    """A string as the registry stores it: UTF-16 with its terminating NUL."""
-    return (text + "\0").encode("utf-16-le")
+    """A string as the registry stores it: UTF-16 with its terminating NUL,
+    lone surrogates too."""
+    return (text + "\0").encode("utf-16-le", "surrogatepass")
 
 
 SKIPPED = 77  # what ctest is told to count as a skip
