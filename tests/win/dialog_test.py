@@ -342,11 +342,13 @@ IGNORED_KEYS = [("Button2", "Escape"), ("Button1", "h"), ("Button1", "alt+h"),
                 ("Button1", "alt+z"), ("Button3", "p")]
 
 # Closing the dialog: the focused button, how, and whether it asks to quit.
+# Each showing starts where the last one left the focus, and a key pressed at
+# once presses that button (Закрыть after the Alt+F4 before it).
 CLOSINGS = [
     ("Button1", ["Return"], False),         # OK
     ("Button1", ["space"], False),
+    ("Button3", ["alt+F4"], False),         # the system's close, as OK
     ("Button3", ["KP_Enter"], True),        # Закрыть
-    ("Button2", ["alt+F4"], False),         # the system's close, as OK
     ("Button2", "close box", False),
 ]
 
