@@ -54,6 +54,10 @@ TfrmGL::TfrmGL() {
                              (screenWidth - DesignWidth) / 2, (screenHeight - DesignHeight) / 2,
                              DesignWidth, DesignHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
                              this);
+    if (Window == nullptr) {
+        Destroyed = true; // nothing was taken, and nothing read may be written over
+        return;
+    }
     Built = true;
 
     // The timer runs from the window's creation: its ticks arrive in the

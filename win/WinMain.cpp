@@ -25,6 +25,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     using namespace plimsek;
 
     auto mainWindow = std::make_unique<TfrmGL>();
+    // Without a window there is nothing to end the loop: no program to run.
+    if (mainWindow->Handle() == nullptr) return 1;
     frmGL = mainWindow.get();
     // The information dialog, hidden, after the main window; its FormCreate runs now.
     auto formA = std::make_unique<TFormA>();
