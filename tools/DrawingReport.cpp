@@ -5,7 +5,8 @@
 // as successive reloads in the program do, and reports what the display would
 // get. --table prints the tables themselves, for tests and for comparing
 // drawings; without it a short summary says what is drawn and what is not.
-// --picture, where the build has it, writes the frame the screen shows.
+// --picture, where the build has it, has plimsek-picture write the frame the
+// screen shows.
 
 #include "DrawOrder.h"
 #include "DrawingFile.h"
@@ -16,7 +17,7 @@
 #include "TextReader.h"
 #include "app/ErrorText.h"
 #ifdef PLIMSEK_WITH_PICTURE
-#include "Picture.h"
+#include "PictureProgram.h"
 #endif
 
 #include <cerrno>
@@ -153,37 +154,6 @@ int Usage() {
     return 2;
 }
 
-#ifdef PLIMSEK_WITH_PICTURE
-bool ParseProgress(const char* text, std::int32_t& progress) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > INT32_MAX) return false;
-    progress = static_cast<std::int32_t>(value);
-    return true;
-}
-
-int MakePicture(const PictureOptions& options, const char* file) {
-    try {
-        LoadDrawing(file);
-    } catch (const IoError& e) {
-        std::fprintf(stderr, "plimsek-inspect: %s: %s\n", file, ErrorBoxText(e.what()).c_str());
-        return 1;
-    }
-    std::string failure;
-    try {
-        failure = WritePicture(options);
-    } catch (const std::bad_alloc&) {
-        failure = "not enough memory for a picture of that size";
-    }
-    if (!failure.empty()) {
-        std::fprintf(stderr, "plimsek-inspect: %s\n", failure.c_str());
-        return 1;
-    }
-    return 0;
-}
-#endif
-
 } // namespace
 } // namespace plimsek
 
@@ -223,7 +193,9 @@ int main(int argc, char** argv) {
 #ifdef PLIMSEK_WITH_PICTURE
     if (!picture.output.empty()) {
         if (table || files.size() != 1) return Usage();
-        return MakePicture(picture, files.front());
+        std::fprintf(stderr, "plimsek-inspect: %s\n",
+                     RunPictureProgram(picture, files.front()).c_str());
+        return 1;
     }
     if (pictureOnly) return Usage();
 #endif

@@ -66,6 +66,17 @@ private slots:
         QCOMPARE(inspect.exitCode(), status);
     }
 
+    // Only a picture needs Qt and the GL driver; plimsek-picture has them.
+    void readsWithoutQt() {
+        QProcess ldd;
+        ldd.start("ldd", {TOOL_PATH});
+        QVERIFY(ldd.waitForFinished(30000));
+        const QByteArray libraries = ldd.readAllStandardOutput();
+        QVERIFY2(libraries.contains("libc.so"), libraries.constData());
+        for (const char* library : {"libQt", "libEGL", "libGL", "libOpenGL"})
+            QVERIFY2(!libraries.contains(library), libraries.constData());
+    }
+
     void usage() {
         QProcess inspect;
         inspect.start(TOOL_PATH, QStringList{"--tabel", "x.dxf"});
