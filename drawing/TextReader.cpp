@@ -210,6 +210,12 @@ bool TextReader::skipToLine(std::string_view word) {
 }
 
 std::int32_t TextReader::readGroupCode() {
+    std::int32_t code = 0;
+    if (!tryReadGroupCode(code)) throw IoError("Invalid numeric input");
+    return code;
+}
+
+bool TextReader::tryReadGroupCode(std::int32_t& code) {
     // The fast path: the codes as writers put them, right-aligned digits
     // directly followed by the line end. Up to 9 digits cannot overflow.
     if (end_ - pos_ >= 2) {
@@ -218,30 +224,37 @@ std::int32_t TextReader::readGroupCode() {
         while (p < last && *p == ' ')
             ++p;
         const char* const digits = p;
-        std::int32_t code = 0;
+        std::int32_t value = 0;
         while (p < last && IsDigit(*p) && p - digits < 9)
-            code = code * 10 + (*p++ - '0');
+            value = value * 10 + (*p++ - '0');
         if (p > digits && p < last && IsLineEnd(*p)) {
             if (*p++ == '\r' && *p == '\n') ++p;
             pos_ = p - buffer_;
-            return code;
+            code = value;
+            return true;
         }
     }
+    bool lineStart = true; // callers stand at the start of a line
     for (;;) {
-        if (pos_ == end_ && !fill()) return 0;
+        if (pos_ == end_ && !fill()) {
+            code = 0;
+            return true;
+        }
         if (static_cast<unsigned char>(buffer_[pos_]) > 32) break;
+        lineStart = IsLineEnd(buffer_[pos_]);
         ++pos_;
     }
-    char token[32];
+    // The token stays where it is until it is judged: fill() keeps every byte
+    // from pos_ on, and a token of at most 32 bytes always fits.
     std::size_t n = 0;
-    while (n < sizeof token && (pos_ < end_ || fill()) &&
-           static_cast<unsigned char>(buffer_[pos_]) > 32)
-        token[n++] = buffer_[pos_++];
+    while (n < 32 && (pos_ + n < end_ || fill()) &&
+           static_cast<unsigned char>(buffer_[pos_ + n]) > 32)
+        ++n;
+    const bool valid = ParseGroupCode({buffer_ + pos_, n}, code);
+    if (!valid && lineStart) return false;
+    pos_ += n;
     skipRestOfLine();
-
-    std::int32_t code = 0;
-    if (!ParseGroupCode({token, n}, code)) throw IoError("Invalid numeric input");
-    return code;
+    return valid;
 }
 
 float ConvertValue(std::string_view s) {

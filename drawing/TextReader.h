@@ -77,6 +77,12 @@ public:
     // Reads a group code as described above; 0 when only blanks are left.
     std::int32_t readGroupCode();
 
+    // readGroupCode() for a reader that must not stop at a bad code: false
+    // instead of the error. The reader then stands at the start of the line
+    // that holds the bad code when the code began that line, so it can still be
+    // read or skipped as a line, and past that line otherwise.
+    bool tryReadGroupCode(std::int32_t& code);
+
 private:
     bool fill();
     void consumeLineEnd();

@@ -1,34 +1,13 @@
-// plimsek-inspect [--table] FILE...
-// plimsek-inspect --picture OUT.png [--size WxH] [--progress N] FILE
-//
-// Loads each FILE in turn with the program's own loader into the same tables,
-// as successive reloads in the program do, and reports what the display would
-// get. --table prints the tables themselves, for tests and for comparing
-// drawings; without it a short summary says what is drawn and what is not.
-// --picture, where the build has it, has plimsek-picture write the frame the
-// screen shows.
+#include "DrawingReport.h"
 
 #include "DrawOrder.h"
-#include "DrawingFile.h"
-#include "IoError.h"
-#include "LoadDrawing.h"
+#include "EntityCounts.h"
 #include "LoadSummary.h"
 #include "Tables.h"
-#include "TextReader.h"
-#include "app/ErrorText.h"
-#ifdef PLIMSEK_WITH_PICTURE
-#include "PictureProgram.h"
-#endif
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <new>
 #include <string>
-#include <vector>
 
 namespace plimsek {
 namespace {
@@ -40,6 +19,8 @@ int HeldPolylines() {
         ++n;
     return n;
 }
+
+} // namespace
 
 void PrintTable(const char* argument, const std::string* error) {
     std::printf("file %s\n", argument);
@@ -55,47 +36,7 @@ void PrintTable(const char* argument, const std::string* error) {
                     double(DrawPoints[k].z));
 }
 
-// Entity names in the BLOCKS and ENTITIES sections, counted in a second pass
-// so the loader itself stays as lean as the display needs it.
-struct EntityCounts {
-    // Bounded, so a file of endless made-up names cannot grow the tool's memory.
-    static constexpr std::size_t MaxNames = 64;
-    std::map<std::string, long long> byName;
-    bool complete = true;
-};
-
-EntityCounts CountEntities(const char* fileName) {
-    EntityCounts counts;
-    try {
-        DrawingFile file(fileName);
-        TextReader reader(file);
-        Line value;
-        bool inEntities = false;
-        bool sectionName = false;
-        while (!reader.atEnd()) {
-            const int code = reader.readGroupCode();
-            reader.readLine(value);
-            if (sectionName && code == 2)
-                inEntities = value.equals("ENTITIES") || value.equals("BLOCKS");
-            sectionName = code == 0 && value.equals("SECTION");
-            if (code != 0) continue;
-            if (value.equals("ENDSEC")) inEntities = false;
-            if (!inEntities) continue;
-            const std::string name(value.view());
-            if (name == "VERTEX" || name == "SEQEND" || name == "BLOCK" || name == "ENDBLK")
-                continue;
-            if (auto it = counts.byName.find(name); it != counts.byName.end())
-                ++it->second;
-            else if (counts.byName.size() < EntityCounts::MaxNames)
-                counts.byName.emplace(name, 1);
-        }
-    } catch (const IoError&) {
-        counts.complete = false;
-    }
-    return counts;
-}
-
-void PrintSummary(const char* argument, const std::string* error) {
+void PrintSummary(const char* argument, const std::string* error, const EntityCounts& counts) {
     std::printf("%s\n", argument);
     if (error) {
         std::printf("  not loaded: %s\n  (the display keeps the drawing it had)\n", error->c_str());
@@ -126,96 +67,22 @@ void PrintSummary(const char* argument, const std::string* error) {
     if (summary.endsInsidePolyline)
         std::printf("  note: the file ends inside a polyline (no SEQEND), which is not drawn\n");
 
-    const EntityCounts counts = CountEntities(argument);
-    if (auto it = counts.byName.find("LWPOLYLINE"); it != counts.byName.end())
+    if (const std::int64_t lightweight = counts.count("LWPOLYLINE"); lightweight > 0)
         std::printf("  note: %lld LWPOLYLINE %s not shown: save the drawing as DXF R12\n",
-                    it->second, it->second == 1 ? "entity is" : "entities are");
+                    static_cast<long long>(lightweight),
+                    lightweight == 1 ? "entity is" : "entities are");
     std::string others;
-    long long otherCount = 0;
-    for (const auto& [name, count] : counts.byName) {
-        if (name == "POLYLINE" || name == "LWPOLYLINE") continue;
-        otherCount += count;
-        others += (others.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+    for (const EntityCounts::Kind& kind : counts.kinds()) {
+        if (kind.name == "POLYLINE" || kind.name == "LWPOLYLINE") continue;
+        others += (others.empty() ? "" : ", ") + std::to_string(kind.count) + " ";
+        others += kind.name;
     }
-    if (otherCount > 0)
+    if (!others.empty())
         std::printf("  note: only polylines are shown; not shown: %s\n", others.c_str());
-    if (!counts.complete)
+    if (!counts.complete())
         std::printf("  note: the entity count stops at a group code that is not a number\n");
     if (PointCount == 0)
         std::printf("  note: the drawing has no polyline vertices: nothing is drawn\n");
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: plimsek-inspect [--table] FILE...\n");
-#ifdef PLIMSEK_WITH_PICTURE
-    std::fprintf(stderr,
-                 "       plimsek-inspect --picture OUT.png [--size WxH] [--progress N] FILE\n");
-#endif
-    return 2;
-}
-
-} // namespace
 } // namespace plimsek
-
-int main(int argc, char** argv) {
-    using namespace plimsek;
-    bool table = false;
-    std::vector<const char*> files;
-    bool options = true;
-#ifdef PLIMSEK_WITH_PICTURE
-    PictureOptions picture;
-    bool pictureOnly = false; // --size or --progress without --picture
-#endif
-    for (int i = 1; i < argc; ++i) {
-        if (options && std::strcmp(argv[i], "--") == 0)
-            options = false;
-        else if (options && std::strcmp(argv[i], "--table") == 0)
-            table = true;
-#ifdef PLIMSEK_WITH_PICTURE
-        else if (options && std::strcmp(argv[i], "--picture") == 0) {
-            if (++i == argc || argv[i][0] == '\0') return Usage();
-            picture.output = argv[i];
-        } else if (options && std::strcmp(argv[i], "--size") == 0) {
-            if (++i == argc || !ParsePictureSize(argv[i], picture.width, picture.height))
-                return Usage();
-            pictureOnly = true;
-        } else if (options && std::strcmp(argv[i], "--progress") == 0) {
-            if (++i == argc || !ParseProgress(argv[i], picture.progress)) return Usage();
-            pictureOnly = true;
-        }
-#endif
-        else if (options && argv[i][0] == '-' && argv[i][1] != '\0')
-            return Usage();
-        else
-            files.push_back(argv[i]);
-    }
-    if (files.empty()) return Usage();
-#ifdef PLIMSEK_WITH_PICTURE
-    if (!picture.output.empty()) {
-        if (table || files.size() != 1) return Usage();
-        std::fprintf(stderr, "plimsek-inspect: %s\n",
-                     RunPictureProgram(picture, files.front()).c_str());
-        return 1;
-    }
-    if (pictureOnly) return Usage();
-#endif
-
-    bool allLoaded = true;
-    for (const char* file : files) {
-        std::string error;
-        bool failed = false;
-        try {
-            LoadDrawing(file);
-        } catch (const IoError& e) {
-            error = ErrorBoxText(e.what());
-            failed = true;
-            allLoaded = false;
-        }
-        const std::string* failure = failed ? &error : nullptr;
-        if (table)
-            PrintTable(file, failure);
-        else
-            PrintSummary(file, failure);
-    }
-    return allLoaded ? 0 : 1;
-}
