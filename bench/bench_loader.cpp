@@ -298,7 +298,7 @@ void Measure(const std::string& inspect, const fs::path& file, int runs, std::mt
     }
     Command nothing{"C++ program doing nothing", {Self, "--nothing"}};
     for (Command* c : {&commands[0], &commands[1], &nothing})
-        for (int run = 0; run < 3; ++run)
+        for (int run = 0; run < std::min(runs, 3); ++run)
             c->peakKiB = std::max(c->peakKiB, PeakKiB(c->argv));
 
     const Command& table = commands[0];
