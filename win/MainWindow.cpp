@@ -3,8 +3,6 @@
 #include "About.h"
 #include "AnimationClock.h"
 #include "ErrorBox.h"
-#include "FrameDrawing.h"
-#include "FrameView.h"
 #include "LoadDrawing.h"
 #include "Pointer.h"
 #include "ProgramDir.h"
@@ -62,7 +60,7 @@ TfrmGL::TfrmGL() {
 
     // The timer runs from the window's creation: its ticks arrive in the
     // message loop of any error box FormCreate shows, as in every other.
-    SetTimer(Window, Timer1, Interval, nullptr);
+    Timer1.Start(Window);
     RunHandler([this] { FormCreate(); });
 }
 
@@ -80,12 +78,6 @@ void TfrmGL::Close() {
     PostQuitMessage(0);
 }
 
-void TfrmGL::ApplyPixelFormat(HDC dc) {
-    PIXELFORMATDESCRIPTOR descriptor = {};
-    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor);
-}
-
 void TfrmGL::FormCreate() {
     ProgramDir = ProgramDirOf(ModuleFileName());
     // A failed read or load is shown and creation goes on, so that a drawing
@@ -93,16 +85,8 @@ void TfrmGL::FormCreate() {
     const bool nameRead = RunHandler([] { DrawingFileName = Utf16Of(ReadDrawingFileName()); });
     HideApplicationPointer();
     if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); });
-    MakeRenderingContext();
+    Surface.Create(Window);
     PlaceFullScreen();
-}
-
-void TfrmGL::MakeRenderingContext() {
-    // Without a context nothing is drawn; the program itself still runs.
-    WinDC = GetDC(Window);
-    ApplyPixelFormat(WinDC);
-    GLContext = wglCreateContext(WinDC);
-    if (GLContext != nullptr) wglMakeCurrent(WinDC, GLContext);
 }
 
 void TfrmGL::PlaceFullScreen() {
@@ -116,19 +100,17 @@ void TfrmGL::PlaceFullScreen() {
 
 void TfrmGL::FormResize() {
     PlaceFullScreen();
-    if (GLContext == nullptr) return;
+    if (!Surface.HasContext()) return;
     RECT client = {};
     GetClientRect(Window, &client);
-    SetFrameView(client.right - client.left, client.bottom - client.top);
+    Surface.Fit(client, client.bottom);
     InvalidateRect(Window, nullptr, FALSE);
 }
 
 void TfrmGL::FormPaint() {
-    // Before the context exists (a tick behind an error box of FormCreate) and
-    // after it is gone there is nothing to draw on.
-    if (GLContext == nullptr) return;
-    DrawFrame();
-    SwapBuffers(WinDC);
+    // Draws nothing before the context exists (a tick behind an error box of
+    // FormCreate) and after it is gone.
+    Surface.Paint();
 }
 
 void TfrmGL::FormKeyDown(WORD key) {
@@ -159,22 +141,10 @@ void TfrmGL::FormClick() {}
 void TfrmGL::FormDestroy() {
     if (Destroyed) return; // once, whichever way the program ends
     Destroyed = true;
-    KillTimer(Window, Timer1);
-    wglMakeCurrent(nullptr, nullptr);
-    if (GLContext != nullptr) wglDeleteContext(GLContext);
-    GLContext = nullptr;
-    if (WinDC != nullptr) ReleaseDC(Window, WinDC);
-    WinDC = nullptr;
+    Timer1.Stop();
+    Surface.Destroy();
     RestoreApplicationPointer();
     RunHandler([] { WriteDrawingFileName(WideOf(DrawingFileName)); });
-}
-
-void TfrmGL::SetTimerInterval(int milliseconds) {
-    const auto interval = static_cast<UINT>(milliseconds);
-    if (interval == Interval) return;
-    Interval = interval;
-    // Setting an existing timer again restarts its countdown with the new interval.
-    SetTimer(Window, Timer1, Interval, nullptr);
 }
 
 LRESULT CALLBACK TfrmGL::WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -190,7 +160,7 @@ LRESULT CALLBACK TfrmGL::WindowProcedure(HWND window, UINT message, WPARAM w, LP
 LRESULT TfrmGL::Dispatch(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_TIMER:
-        if (w == Timer1) RunHandler([this] { Timer1Timer(*this); });
+        if (w == Timer1.Id()) RunHandler([this] { Timer1Timer(*this); });
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -201,7 +171,7 @@ LRESULT TfrmGL::Dispatch(UINT message, WPARAM w, LPARAM l) {
     }
     case WM_ERASEBKGND:
         // The frame covers every pixel; without a context the black background shows.
-        if (GLContext != nullptr) return 1;
+        if (Surface.HasContext()) return 1;
         break;
     case WM_SIZE:
         if (Built && w != SIZE_MINIMIZED) RunHandler([this] { FormResize(); });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AnimationHost.h"
+#include "AnimationSurface.h"
+#include "PacedTimer.h"
 
 #include <windows.h>
 
@@ -22,13 +24,9 @@ public:
     // Ends the message loop, and with it the program.
     void Close();
 
-    // Draw-to-window, OpenGL and double-buffered, nothing else asked for.
-    static void ApplyPixelFormat(HDC dc);
-
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
 
 private:
-    static constexpr UINT_PTR Timer1 = 1;
     static constexpr UINT DesignInterval = 200; // ms until the first tick sets the pace
     static constexpr int DesignWidth = 537;     // only seen if full screen fails
     static constexpr int DesignHeight = 408;
@@ -42,20 +40,18 @@ private:
     void FormClick();
     void FormDestroy();
 
-    void MakeRenderingContext();
     void PlaceFullScreen();
     void ShowInformationDialog();
 
-    void SetTimerInterval(int milliseconds) override;
+    void SetTimerInterval(int milliseconds) override { Timer1.SetInterval(milliseconds); }
     void PaintFrame() override { FormPaint(); }
     void CloseMainWindow() override { Close(); }
 
     HWND Window = nullptr;
-    HDC WinDC = nullptr;
-    HGLRC GLContext = nullptr;
-    UINT Interval = DesignInterval;
-    bool Built = false;     // window made from its design; size changes now run FormResize
-    bool Destroyed = false; // FormDestroy has run
+    PacedTimer Timer1{1, DesignInterval};
+    AnimationSurface Surface; // WinDC and GLContext, from FormCreate to FormDestroy
+    bool Built = false;       // window made from its design; size changes now run FormResize
+    bool Destroyed = false;   // FormDestroy has run
 };
 
 // The program's main window, from start-up to exit.

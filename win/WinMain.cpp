@@ -1,24 +1,10 @@
 #include "About.h"
 #include "MainWindow.h"
+#include "MessageLoop.h"
 
 #include <windows.h>
 
 #include <memory>
-
-namespace {
-
-// The program's only loop: the dialog, the chooser and the error boxes run
-// theirs inside its handlers.
-int RunMessageLoop() {
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return static_cast<int>(message.wParam);
-}
-
-} // namespace
 
 // The program reads no command line.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

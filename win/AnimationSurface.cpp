@@ -1,0 +1,45 @@
+#include "AnimationSurface.h"
+
+#include "FrameDrawing.h"
+#include "FrameView.h"
+
+namespace plimsek {
+
+void AnimationSurface::ApplyPixelFormat(HDC dc) {
+    PIXELFORMATDESCRIPTOR descriptor = {};
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor);
+}
+
+void AnimationSurface::Create(HWND window) {
+    Window = window;
+    WinDC = GetDC(Window);
+    ApplyPixelFormat(WinDC);
+    GLContext = wglCreateContext(WinDC);
+    if (GLContext != nullptr) wglMakeCurrent(WinDC, GLContext);
+}
+
+void AnimationSurface::Destroy() {
+    if (Window == nullptr) return;
+    wglMakeCurrent(nullptr, nullptr);
+    if (GLContext != nullptr) wglDeleteContext(GLContext);
+    GLContext = nullptr;
+    if (WinDC != nullptr) ReleaseDC(Window, WinDC);
+    WinDC = nullptr;
+    Window = nullptr;
+}
+
+void AnimationSurface::Fit(const RECT& area, int clientHeight) {
+    if (GLContext == nullptr) return;
+    // OpenGL counts rows from the bottom of the window.
+    SetFrameView(area.left, clientHeight - area.bottom, area.right - area.left,
+                 area.bottom - area.top);
+}
+
+void AnimationSurface::Paint() {
+    if (GLContext == nullptr) return;
+    DrawFrame();
+    SwapBuffers(WinDC);
+}
+
+} // namespace plimsek
