@@ -41,6 +41,11 @@ void Report(const std::string& message) {
     OutputDebugStringW((L"Plimsek.scr: " + WideFromUtf8(message) + L"\n").c_str());
 }
 
+// The loader's messages do not say which file they are about.
+void ReportLoad(const std::string& message) {
+    Report(Utf8FromWide(WideOf(DrawingFileName)) + ": " + message);
+}
+
 RECT VirtualScreen() {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
@@ -72,7 +77,7 @@ void SaverWindow::FormCreate() {
     const bool nameRead =
         RunHandler([] { DrawingFileName = Utf16Of(ReadDrawingFileName()); }, Report);
     if (FullScreen()) HideApplicationPointer();
-    if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); }, Report);
+    if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); }, ReportLoad);
     Surface.Create(Window);
     Place();
     FormResize();
