@@ -19,6 +19,7 @@ is gone, or from regedit's export while it runs (`reg query` prints "???" for
 Cyrillic); values of any type and content are planted through regedit.
 
     python3 wine_session.py prepare PREFIX   # the run's set-up, once
+    python3 wine_session.py run PREFIX EXE   # a test program of its own, in a session
 """
 
 import fcntl
@@ -374,5 +375,17 @@ if __name__ == "__main__":
         with open(os.path.join(sys.argv[2], READY)) as f:
             print("wine prefix ready in " + f.read().strip())
         sys.exit(0)
-    print("usage: wine_session.py prepare PREFIX", file=sys.stderr)
+    if len(sys.argv) == 4 and sys.argv[1] == "run":
+        def run_program():
+            with WineSession(sys.argv[2]) as wine:
+                program = wine.start(sys.argv[3])
+                try:
+                    status = program.wait(60)
+                except subprocess.TimeoutExpired:
+                    raise Failure("%s took over 60 s" % sys.argv[3])
+                print(wine.output(program), end="")
+                check(status == 0, "%s ended with status %d" % (sys.argv[3], status))
+        test_main(run_program, sys.argv[3])
+        sys.exit(0)
+    print("usage: wine_session.py prepare PREFIX | run PREFIX EXE", file=sys.stderr)
     sys.exit(2)
