@@ -41,8 +41,10 @@ WINESERVER = os.path.join(os.path.dirname(os.path.realpath(WINE)), "wineserver")
 FONTS = "/usr/share/wine/fonts"
 READY = ".plimsek-ready"
 
-# No Mono and no Gecko: a prefix would otherwise offer to download them.
-BASE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# No Mono and no Gecko: a prefix would otherwise offer to download them. No
+# menu builder: it would copy every shortcut made (the installer's) into the
+# desktop menus of the user running the tests, outside the prefix.
+BASE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}
 
 PREFIX_SETTINGS = r"""REGEDIT4
 
@@ -224,10 +226,10 @@ class WineSession:
                                                  kind, ",".join("%02x" % b for b in data)))
         self.regedit("/s", "\r\n".join(lines) + "\r\n")
 
-    def export(self, key):
-        """The values of HKEY_CURRENT_USER\\<key> as registry() gives them,
-        exported by regedit while programs run (no need to stop first)."""
-        path = self.regedit("/e", None, "HKEY_CURRENT_USER\\" + key)
+    def export(self, key, root="HKEY_CURRENT_USER"):
+        """The values of <root>\\<key> as registry() gives them, exported by
+        regedit while programs run (no need to stop first)."""
+        path = self.regedit("/e", None, root + "\\" + key)
         if not os.path.exists(path):
             return None
         with open(path, "rb") as f:
