@@ -11,6 +11,21 @@ void AnimationSurface::ApplyPixelFormat(HDC dc) {
     SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor);
 }
 
+void AnimationSurface::RegisterWindowClass(const wchar_t* name, WNDPROC procedure) {
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (GetClassInfoExW(instance, name, &windowClass)) return;
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    // For the taskbar, the task switcher and Explorer.
+    windowClass.hIcon = LoadIconW(instance, L"Plimsek");
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+}
+
 void AnimationSurface::Create(HWND window) {
     Window = window;
     WinDC = GetDC(Window);

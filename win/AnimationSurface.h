@@ -18,9 +18,13 @@ public:
     // Draw-to-window, OpenGL and double-buffered, nothing else asked for.
     static void ApplyPixelFormat(HDC dc);
 
-    // The window's class must give it a device context of its own (CS_OWNDC).
-    // What the pixel format and the context calls give is not looked at:
-    // without a context nothing is drawn, and the window itself still runs.
+    // The class of a window the animation is drawn on, registered once: a
+    // device context of its own for the rendering context to be made and kept
+    // on, a black background, and the program's icon (resource "Plimsek").
+    static void RegisterWindowClass(const wchar_t* name, WNDPROC procedure);
+
+    // On a window of such a class. What the pixel format and the context calls give is not looked
+    // at: without a context nothing is drawn, and the window itself still runs.
     void Create(HWND window);
     void Destroy();
     bool HasContext() const { return GLContext != nullptr; }

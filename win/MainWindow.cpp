@@ -18,24 +18,6 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"TfrmGL";
 
-void RegisterWindowClass() {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        // A device context of its own, which the rendering context is made on
-        // and kept on for the window's life.
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = TfrmGL::WindowProcedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        // The program's own (Plimsek.rc), for the taskbar and the task switcher.
-        windowClass.hIcon = LoadIconW(windowClass.hInstance, L"Plimsek");
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        windowClass.lpszClassName = ClassName;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)registered;
-}
-
 bool ControlDown() {
     return GetKeyState(VK_CONTROL) < 0;
 }
@@ -43,7 +25,7 @@ bool ControlDown() {
 } // namespace
 
 TfrmGL::TfrmGL() {
-    RegisterWindowClass();
+    AnimationSurface::RegisterWindowClass(ClassName, FormProcedure<TfrmGL>);
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Borderless, at its design size in the middle of the screen until
@@ -145,16 +127,6 @@ void TfrmGL::FormDestroy() {
     Surface.Destroy();
     RestoreApplicationPointer();
     RunHandler([] { WriteDrawingFileName(WideOf(DrawingFileName)); });
-}
-
-LRESULT CALLBACK TfrmGL::WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TfrmGL*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        self->Window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TfrmGL*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return self != nullptr ? self->Dispatch(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
 LRESULT TfrmGL::Dispatch(UINT message, WPARAM w, LPARAM l) {

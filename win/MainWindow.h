@@ -2,6 +2,7 @@
 
 #include "AnimationHost.h"
 #include "AnimationSurface.h"
+#include "FormProcedure.h"
 #include "PacedTimer.h"
 
 #include <windows.h>
@@ -24,9 +25,9 @@ public:
     // Ends the message loop, and with it the program.
     void Close();
 
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
-
 private:
+    template <typename Form> friend LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
+
     static constexpr UINT DesignInterval = 200; // ms until the first tick sets the pace
     static constexpr int DesignWidth = 537;     // only seen if full screen fails
     static constexpr int DesignHeight = 408;

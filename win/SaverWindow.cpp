@@ -19,22 +19,6 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"PlimsekSaver";
 
-void RegisterWindowClass() {
-    static const ATOM registered = [] {
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        // A device context of its own, which the rendering context is made on.
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = SaverWindow::WindowProcedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hIcon = LoadIconW(windowClass.hInstance, L"Plimsek");
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-        windowClass.lpszClassName = ClassName;
-        return RegisterClassExW(&windowClass);
-    }();
-    (void)registered;
-}
-
 // Nobody may be asked to answer a box while the screen is saved; a debugger
 // or DebugView shows why the screen stays black.
 void Report(const std::string& message) {
@@ -56,7 +40,7 @@ RECT VirtualScreen() {
 } // namespace
 
 SaverWindow::SaverWindow(HWND host) : Host(host) {
-    RegisterWindowClass();
+    AnimationSurface::RegisterWindowClass(ClassName, FormProcedure<SaverWindow>);
     const DWORD style = FullScreen() ? WS_POPUP : WS_CHILD;
     const DWORD extended = FullScreen() ? WS_EX_TOPMOST : 0;
     CreateWindowExW(extended, ClassName, L"Plimsek", style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
@@ -148,16 +132,6 @@ void SaverWindow::FormDestroy() {
     KillTimer(Window, Timer2);
     Surface.Destroy();
     if (FullScreen()) RestoreApplicationPointer();
-}
-
-LRESULT CALLBACK SaverWindow::WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<SaverWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        self->Window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<SaverWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return self != nullptr ? self->Dispatch(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
 LRESULT SaverWindow::Dispatch(UINT message, WPARAM w, LPARAM l) {

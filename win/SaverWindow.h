@@ -2,6 +2,7 @@
 
 #include "AnimationHost.h"
 #include "AnimationSurface.h"
+#include "FormProcedure.h"
 #include "PacedTimer.h"
 
 #include <windows.h>
@@ -30,9 +31,9 @@ public:
     // Null when the window could not be made, and once it has gone.
     HWND Handle() const { return Window; }
 
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
-
 private:
+    template <typename Form> friend LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
+
     static constexpr UINT DesignInterval = 200;    // the main window's first pace
     static constexpr UINT_PTR Timer2 = 2;          // the preview's look at its host
     static constexpr UINT HostCheckInterval = 500; // ms
