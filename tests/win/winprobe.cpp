@@ -14,6 +14,8 @@
 //                                  "FILE NAME", NAME its string 1 as they show it
 //   winprobe shortcut LINK         the program a shortcut (.lnk) starts
 
+#include "Text.h"
+
 #include <windows.h>
 
 #include <shlobj.h>
@@ -24,14 +26,7 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
-                        nullptr);
-    return out;
-}
+using plimsek::Utf8FromWide;
 
 // Asked of the control itself: GetWindowTextW on another process's window
 // gives only its caption, never what an edit box holds.
@@ -75,8 +70,8 @@ int Dialog(const std::wstring& caption) {
          control = GetWindow(control, GW_HWNDNEXT)) {
         wchar_t kind[64] = {};
         GetClassNameW(control, kind, 64);
-        std::printf("%d %s %d %s\n", GetDlgCtrlID(control), Utf8(kind).c_str(),
-                    IsWindowEnabled(control) ? 1 : 0, Utf8(TextOf(control)).c_str());
+        std::printf("%d %s %d %s\n", GetDlgCtrlID(control), Utf8FromWide(kind).c_str(),
+                    IsWindowEnabled(control) ? 1 : 0, Utf8FromWide(TextOf(control)).c_str());
     }
     return 0;
 }
@@ -97,7 +92,7 @@ int Savers() {
             LoadStringW(saver, 1, name, 256);
             FreeLibrary(saver);
         }
-        std::printf("%s %s\n", Utf8(found.cFileName).c_str(), Utf8(name).c_str());
+        std::printf("%s %s\n", Utf8FromWide(found.cFileName).c_str(), Utf8FromWide(name).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return 0;
@@ -118,7 +113,7 @@ int Shortcut(const std::wstring& link) {
     if (shortcut != nullptr) shortcut->Release();
     CoUninitialize();
     if (!read) return 1;
-    std::printf("%s\n", Utf8(target).c_str());
+    std::printf("%s\n", Utf8FromWide(target).c_str());
     return 0;
 }
 
