@@ -88,7 +88,8 @@ void TfrmGL::MakeRenderingContext() {
     GLContext = std::make_unique<QOpenGLContext>();
     GLContext->setFormat(requestedFormat());
     // Without a context nothing is drawn; the program itself still runs.
-    if (GLContext->create() && GLContext->makeCurrent(this)) KeepPictureOf(GLContext.get(), Picture);
+    if (GLContext->create() && GLContext->makeCurrent(this))
+        KeepPictureOf(GLContext.get(), Picture);
 }
 
 void TfrmGL::PlaceFullScreen() {

@@ -398,8 +398,8 @@ void CompareFramesAlongACycle(BenchHost& host, int sweeps) {
     std::printf("%-22s %11s %11s %11s %10s %10s\n", "frame at", "kept", "whole", "bare",
                 "kept/bare", "whole/bare");
     for (const int percent : {0, 50, 100}) {
-        const std::int32_t from = std::clamp<std::int32_t>(PointCount * percent / 100 - span / 2, 0,
-                                                           PointCount - span);
+        const std::int32_t from =
+            std::clamp<std::int32_t>(PointCount * percent / 100 - span / 2, 0, PointCount - span);
         const double kept = FrameNanoseconds(host, Frames::Kept, from, Ticks, sweeps);
         const double whole = FrameNanoseconds(host, Frames::Whole, from, Ticks, sweeps);
         const double bare = FrameNanoseconds(host, Frames::Bare, from, Ticks, sweeps);

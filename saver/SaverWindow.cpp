@@ -50,7 +50,8 @@ void SaverWindow::Start() {
     GLContext = std::make_unique<QOpenGLContext>();
     GLContext->setFormat(requestedFormat());
     // Without a context nothing is drawn; the animation still runs.
-    if (GLContext->create() && GLContext->makeCurrent(this)) KeepPictureOf(GLContext.get(), Picture);
+    if (GLContext->create() && GLContext->makeCurrent(this))
+        KeepPictureOf(GLContext.get(), Picture);
     FormResize();
     show();
     if (Host != nullptr && Host->IsRoot()) lower();

@@ -40,7 +40,8 @@ public:
         QImage image(Pixels, QImage::Format_RGBA8888);
         Gl.glFinish();
         Gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        Gl.glReadPixels(0, 0, Pixels.width(), Pixels.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+        Gl.glReadPixels(0, 0, Pixels.width(), Pixels.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        image.bits());
         return image;
     }
 

@@ -1,11 +1,11 @@
+#include "AnimationClock.h"
 #include "AnimationPosition.h"
-#include "FrameRenderer.h"
 #include "FrameDrawing.h"
+#include "FrameRenderer.h"
 #include "FrameView.h"
 #include "GlWindow.h"
 #include "KeptPicture.h"
 #include "LoadDrawing.h"
-#include "AnimationClock.h"
 #include "ReadBack.h"
 #include "Tables.h"
 
@@ -199,8 +199,9 @@ private slots:
                 whole = reference.Read();
             }
             capture->Bind();
-            QVERIFY2(kept == whole,
-                     qPrintable(QStringLiteral("frame of entries 0..%1 differs").arg(DrawProgress)));
+            QVERIFY2(
+                kept == whole,
+                qPrintable(QStringLiteral("frame of entries 0..%1 differs").arg(DrawProgress)));
             ++compared;
         }
         QVERIFY(compared > 50);

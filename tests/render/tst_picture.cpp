@@ -3,9 +3,9 @@
 
 #include "AnimationPosition.h"
 #include "FrameRenderer.h"
-#include "KeptPicture.h"
 #include "FrameView.h"
 #include "GlWindow.h"
+#include "KeptPicture.h"
 #include "LoadDrawing.h"
 #include "ReadBack.h"
 
