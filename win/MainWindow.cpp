@@ -3,7 +3,6 @@
 #include "About.h"
 #include "AnimationClock.h"
 #include "ErrorBox.h"
-#include "FrameDrawing.h"
 #include "FrameView.h"
 #include "LoadDrawing.h"
 #include "Pointer.h"
@@ -103,6 +102,9 @@ void TfrmGL::MakeRenderingContext() {
     ApplyPixelFormat(WinDC);
     GLContext = wglCreateContext(WinDC);
     if (GLContext != nullptr) wglMakeCurrent(WinDC, GLContext);
+    // After a swap the back buffer holds anything, unless the format says it
+    // swaps by copy, which these flags do not ask for: every frame is whole.
+    Picture.KeepInWindow(false);
 }
 
 void TfrmGL::PlaceFullScreen() {
@@ -127,7 +129,7 @@ void TfrmGL::FormPaint() {
     // Before the context exists (a tick behind an error box of FormCreate) and
     // after it is gone there is nothing to draw on.
     if (GLContext == nullptr) return;
-    DrawFrame();
+    Picture.Paint();
     SwapBuffers(WinDC);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimationHost.h"
+#include "KeptPicture.h"
 
 #include <windows.h>
 
@@ -53,6 +54,7 @@ private:
     HWND Window = nullptr;
     HDC WinDC = nullptr;
     HGLRC GLContext = nullptr;
+    KeptPicture Picture; // what FormPaint draws the frame with
     UINT Interval = DesignInterval;
     bool Built = false;     // window made from its design; size changes now run FormResize
     bool Destroyed = false; // FormDestroy has run
