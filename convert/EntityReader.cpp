@@ -269,6 +269,7 @@ private:
         Block& block = data_.blocks[blockIndex(name)];
         if (block.defined) return; // a second definition of a name: the first holds
         block.defined = true;
+        block.name = name; // as the definition spells it, not a reference
         block.base = base;
         block.paperSpace = Key(name).starts_with("*PAPER_SPACE");
         if (block.paperSpace)
