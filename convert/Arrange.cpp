@@ -79,18 +79,26 @@ GridPolylines ArrangeForDisplay(const GridPolylines& strokes, std::int64_t entri
 
     GridPolylines out;
     if (static_cast<std::int64_t>(n) <= DrawnPolylines) {
-        // The outline is drawn first when its strokes are in the first group:
-        // those too short for it get points along their edges, while room is left.
+        // The outline is drawn first when none of its strokes is in a later
+        // group than a smaller stroke after it: those that would be are given
+        // points along their edges, while room is left.
+        std::vector<int> later(n + 1, 0); // the highest group from k on
+        for (std::size_t k = n; k-- > 0;)
+            later[k] = std::max(later[k + 1], DrawGroup(strokes[order[k]].size()));
         std::int64_t spare = entries - static_cast<std::int64_t>(strokes.points.size() + n);
         std::vector<GridPoint> s;
-        for (const std::size_t i : order) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = order[k];
             const auto stroke = strokes[i];
             s.assign(stroke.begin(), stroke.end());
             const bool outline = size[i] >= OutlineShare * 2 * FitHalfSide * GridSteps;
+            const std::size_t target = later[k + 1] == 2   ? LongVertices
+                                       : later[k + 1] == 1 ? MediumVertices
+                                                           : 0;
             const auto missing =
-                static_cast<std::int64_t>(LongVertices) - static_cast<std::int64_t>(s.size());
+                static_cast<std::int64_t>(target) - static_cast<std::int64_t>(s.size());
             if (outline && missing > 0 && missing <= spare) {
-                Densify(s, LongVertices);
+                Densify(s, target);
                 spare -= static_cast<std::int64_t>(s.size() - stroke.size());
             }
             out.points.insert(out.points.end(), s.begin(), s.end());
