@@ -196,8 +196,9 @@ private:
         return w;
     }
     double number() const { return ConvertDouble(value_); }
-    long long integer() const {
-        const double v = number();
+    long long integer() const { return Whole(number()); }
+    // Flags and counts are 16-bit in the format: a number beyond is none of them.
+    static long long Whole(double v) {
         return v >= -2e9 && v <= 2e9 ? static_cast<long long>(v) : 0;
     }
 
@@ -422,7 +423,7 @@ private:
         Common c;
         std::array<double, 5> header{0, 0, 0, 1, 0}; // elevation, extrusion, flags
         fields(header, PolylineSlots, c);
-        const auto flags = static_cast<long long>(header[4]);
+        const long long flags = Whole(header[4]);
         const bool is3d = (flags & Polyline3d) != 0;
         const bool mesh = (flags & PolylineMesh) != 0;
         const bool splineFit = (flags & PolylineSplineFit) != 0;
@@ -443,7 +444,7 @@ private:
             }
             if (v[5] == 0 || v[6] == 0) data_.displayReadsDifferently = true;
             if (mesh) continue;
-            if (splineFit && (static_cast<long long>(v[4]) & VertexSplineFrame)) {
+            if (splineFit && (Whole(v[4]) & VertexSplineFrame)) {
                 data_.displayReadsDifferently = true;
                 continue;
             }
