@@ -144,7 +144,9 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return size[a] < size[b]; });
-        for (std::size_t k = 0; k < n && total > entries; ++k) {
+        // The largest stays, however much it must be simplified beyond the
+        // bound: some picture is better than none.
+        for (std::size_t k = 0; k + 1 < n && total > entries; ++k) {
             keep[order[k]] = false;
             total -= cost[order[k]];
             ++result.dropped;

@@ -9,12 +9,13 @@ namespace plimsek::convert {
 
 namespace {
 
-// The ends of all pieces in a grid of cells as wide as the tolerance, so that
-// the ends near a point are found in the nine cells around it. A hash table
-// of cells and chains of ends through one array: no allocation per end.
+// The ends of all pieces in a grid of cells twice as wide as the tolerance,
+// so that the ends near a point are found in the (at most) four cells that
+// its square of the tolerance's reach meets. A hash table of cells and chains
+// of ends through one array: no allocation per end.
 class EndIndex {
 public:
-    EndIndex(const Pieces& pieces, double cell) : cell_(cell) {
+    EndIndex(const Pieces& pieces, double tolerance) : reach_(tolerance), cell_(2 * tolerance) {
         origin_ = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
         for (const Vec2 p : pieces.points)
             origin_ = {std::min(origin_.x, p.x), std::min(origin_.y, p.y)};
@@ -31,13 +32,14 @@ public:
         }
     }
 
-    // Calls visit(end) for every end in the cells around p; an end is
-    // 2 * piece, plus 1 for the piece's last point.
+    // Calls visit(end) for every end in the cells within reach of p; an end
+    // is 2 * piece, plus 1 for the piece's last point.
     template <class Visit> void near(Vec2 p, Visit&& visit) const {
-        const auto [cx, cy] = cellOf(p);
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy)
-                for (std::int64_t end = find(cx + dx, cy + dy); end >= 0; end = next_[end])
+        const auto [x0, y0] = cellOf({p.x - reach_, p.y - reach_});
+        const auto [x1, y1] = cellOf({p.x + reach_, p.y + reach_});
+        for (std::int64_t cx = x0; cx <= x1; ++cx)
+            for (std::int64_t cy = y0; cy <= y1; ++cy)
+                for (std::int64_t end = find(cx, cy); end >= 0; end = next_[end])
                     visit(static_cast<std::size_t>(end));
     }
 
@@ -57,9 +59,13 @@ private:
         return {Cell((p.x - origin_.x) / cell_), Cell((p.y - origin_.y) / cell_)};
     }
     std::size_t slotOf(std::int64_t cx, std::int64_t cy) const {
-        std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                          static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
-        h ^= h >> 29;
+        // Every bit of both numbers stirred into the low bits (splitmix64's
+        // finaliser), so that neighbouring cells do not crowd one run of slots.
+        std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull +
+                          static_cast<std::uint64_t>(cy);
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        h ^= h >> 31;
         std::size_t s = h & (slots_.size() - 1);
         while (slots_[s].head >= 0 && (slots_[s].cx != cx || slots_[s].cy != cy))
             s = (s + 1) & (slots_.size() - 1);
@@ -77,6 +83,7 @@ private:
         slot.head = static_cast<std::int64_t>(end);
     }
 
+    double reach_;
     double cell_;
     Vec2 origin_;
     std::vector<Slot> slots_;

@@ -285,6 +285,22 @@ private slots:
         QCOMPARE(b.dropped, std::int64_t{4});
         QCOMPARE(b.strokes.size(), std::size_t{6});
         QCOMPARE(b.strokes[0][1].x, 500); // the 4 shortest are gone, the order stays
+
+        // A scribble too dense for the largest tolerance allowed is still drawn,
+        // simplified further, rather than dropped with all the rest.
+        std::vector<GridPoint> scribble;
+        std::uint64_t random = 1;
+        auto next = [&random] {
+            random = random * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::int32_t>((random >> 33) % 1900000) - 950000;
+        };
+        for (int k = 0; k < 20000; ++k)
+            scribble.push_back({next(), next()});
+        const Budgeted dense = FitBudget(Grid({{{0, 1}, {5, 1}}, scribble}), 5000);
+        QCOMPARE(dense.strokes.size(), std::size_t{1});
+        QCOMPARE(dense.strokes[0].front(), scribble.front());
+        QVERIFY(dense.strokes.points.size() + 1 <= 5000);
+        QVERIFY(dense.tolerance > MostSimplification * 1900000);
     }
 
     // Up to 100 strokes: largest first, one polyline each; the outline is
