@@ -30,8 +30,8 @@ std::string NothingToDraw(const ConvertReport& r) {
 
 } // namespace
 
-std::string MakeDrawing(const DrawingData& data, ConvertReport& report) {
-    FlatDrawing flat = FlattenDrawing(data);
+std::string MakeDrawing(const DrawingData& data, ConvertReport& report, const Limits& limits) {
+    FlatDrawing flat = FlattenDrawing(data, limits);
     report = flat.report;
     const Extent extent = ExtentOf(flat.pieces.points);
     const double side = extent.largerSide();

@@ -3,6 +3,7 @@
 // 5,000 entries and 100 polylines, every vertex within -95...95, and every
 // vertex written read as one (none at (0, 0), where the display breaks lines).
 
+#include "BlockWalk.h"
 #include "Convert.h"
 #include "DrawingInput.h"
 #include "IoError.h"
@@ -50,11 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text;
     try {
         MemorySource source(bytes);
-        ReadDrawingInput(source, "fuzz", [&](std::uint64_t offset) {
-            MemorySource again(bytes);
-            return LineAt(again, offset);
-        }, drawing);
-        text = MakeDrawing(drawing, report);
+        ReadDrawingInput(
+            source, "fuzz",
+            [&](std::uint64_t offset) {
+                MemorySource again(bytes);
+                return LineAt(again, offset);
+            },
+            drawing);
+        // Far smaller limits than a user gets: an input whose blocks repeat
+        // beyond them is cut the same way, in a moment.
+        text = MakeDrawing(drawing, report, Limits{20'000, 200'000});
     } catch (const ConvertError&) {
         return 0;
     } catch (const IoError&) {

@@ -193,6 +193,9 @@ private slots:
             texts += "0|TEXT|8|0|1|a|";
         QTest::newRow("nothing to draw") << Drawing(texts + "0|HATCH|8|0|0|HATCH|8|0|0|HATCH|8|0|")
                                          << "nothing to draw: 12 TEXT, 3 HATCH";
+        // A name from the file never reaches a terminal with its control characters.
+        QTest::newRow("nothing to draw, a kind named with an escape")
+            << Drawing("0|EVIL\x1b[2J|8|0|") << "nothing to draw: 1 EVIL?[2J";
         QTest::newRow("nothing at all")
             << QByteArray() << "nothing to draw: the drawing has no entities";
         QTest::newRow("bad group code")
