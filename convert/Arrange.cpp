@@ -17,17 +17,6 @@ constexpr std::size_t MediumVertices = 10;
 // outline, which the animation should draw first.
 constexpr double OutlineShare = 0.25;
 
-double LargerSide(std::span<const GridPoint> s) {
-    std::int32_t x0 = s[0].x, x1 = s[0].x, y0 = s[0].y, y1 = s[0].y;
-    for (const GridPoint p : s) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return std::max(double(x1) - x0, double(y1) - y0);
-}
-
 double Length2(GridPoint a, GridPoint b) {
     const double dx = double(b.x) - a.x;
     const double dy = double(b.y) - a.y;
@@ -69,7 +58,7 @@ GridPolylines ArrangeForDisplay(const GridPolylines& strokes, std::int64_t entri
     const std::size_t n = strokes.size();
     std::vector<double> size(n);
     for (std::size_t i = 0; i < n; ++i)
-        size[i] = LargerSide(strokes[i]);
+        size[i] = StrokeSize(strokes[i]);
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
