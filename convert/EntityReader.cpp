@@ -187,11 +187,12 @@ private:
             code_ = -1;
             return false;
         }
+        const std::uint64_t start = text_.offset();
         try {
             code_ = text_.readGroupCode();
         } catch (const IoError&) {
             if (source_.failed) throw;
-            throw BadGroupCode{text_.offset()};
+            throw BadGroupCode{start};
         }
         text_.readLine(value_);
         return true;
