@@ -2,8 +2,9 @@
 """The Debian package as a person gets it: built by scripts/package (with
 dpkg-buildpackage), checked by lintian, installed with apt-get, the installed
 program started on a display of its own (its default drawing full screen,
-Escape ends it with the setting written), then removed with nothing of it
-left behind. It changes the system, so it runs only as root.
+Escape ends it with the setting written) and the installed display mode under
+MATE's screen saver, then removed with nothing of it left behind. It changes
+the system, so it runs only as root.
 """
 
 import argparse
@@ -17,6 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from xsession import (XDisplay, Frames, Failure, check, wait_for, program_env, remembered,
                       scratch)  # noqa: E402
+from mate_saver import shows_under_mate  # noqa: E402
 
 SKIP = 77
 PACKAGE = "plimsek"
@@ -68,7 +70,8 @@ def lint(changes):
 def validate(deb, folder):
     tree = os.path.join(folder, "tree")
     run("dpkg-deb", "-x", deb, tree)
-    for entry in ("usr/share/applications/plimsek.desktop",):
+    for entry in ("usr/share/applications/plimsek.desktop",
+                  "usr/share/applications/screensavers/plimsek-saver.desktop"):
         run("desktop-file-validate", os.path.join(tree, entry))
     metainfo = os.path.join(tree, "usr/share/metainfo")
     for name in os.listdir(metainfo):
@@ -160,6 +163,8 @@ def main():
                 version = run("/usr/libexec/xscreensaver/plimsek-saver", "--version")
                 check(re.fullmatch(r"plimsek-saver \d+\.\d+\.\d+\n", version),
                       "plimsek-saver --version: %r" % version)
+                shows_under_mate("/usr/bin/plimsek-inspect", args.probe,
+                                 os.path.join(PROGRAM_DIR, "1.dxf"))
                 run(*APT, "remove", "--purge", PACKAGE, PACKAGE + "-dbgsym")
                 check(not installed(), "still installed after purge")
                 nothing_left(files)
