@@ -70,9 +70,12 @@ def lint(changes):
 def validate(deb, folder):
     tree = os.path.join(folder, "tree")
     run("dpkg-deb", "-x", deb, tree)
-    for entry in ("usr/share/applications/plimsek.desktop",
-                  "usr/share/applications/screensavers/plimsek-saver.desktop"):
-        run("desktop-file-validate", os.path.join(tree, entry))
+    entries = [os.path.join(where, name)
+               for where, _, names in os.walk(os.path.join(tree, "usr/share/applications"))
+               for name in names if name.endswith(".desktop")]
+    check(os.path.join(tree, "usr/share/applications/screensavers/plimsek-saver.desktop")
+          in entries, "the package has no entry for MATE's screen saver")
+    run("desktop-file-validate", *entries)
     metainfo = os.path.join(tree, "usr/share/metainfo")
     for name in os.listdir(metainfo):
         run("appstreamcli", "validate", "--no-net", os.path.join(metainfo, name))
