@@ -24,6 +24,8 @@
 
 namespace plimsek {
 
+TFormA* FormA = nullptr;
+
 namespace {
 
 // The project's own contact lines, kept together so they are changed in one place.
@@ -242,7 +244,7 @@ void TFormA::cancel_() {
 }
 
 void TFormA::Button2Click() {
-    Open(QUrl::fromLocalFile(HelpFileName));
+    Open(QUrl::fromLocalFile(QString::fromStdU16String(HelpFileName)));
 }
 
 void TFormA::Button3Click() {
@@ -252,7 +254,8 @@ void TFormA::Button3Click() {
 
 void TFormA::ButtonPlimsekClick() {
     QWidget* hadFocus = focusWidget();
-    const std::optional<QString> chosen = Desktop().chooseDrawing(this, DrawingFileName);
+    const std::optional<QString> chosen =
+        Desktop().chooseDrawing(this, QString::fromStdU16String(DrawingFileName));
     if (!chosen) {
         // With no window manager nobody hands the keyboard back to the dialog when
         // the chooser closes; until it has it, Space and Enter would do nothing.
@@ -260,7 +263,7 @@ void TFormA::ButtonPlimsekClick() {
         if (hadFocus != nullptr) hadFocus->setFocus(Qt::OtherFocusReason);
         return;
     }
-    DrawingFileName = *chosen;
+    DrawingFileName = chosen->toStdU16String();
     ReloadRequested = true;
     accept();
 }
