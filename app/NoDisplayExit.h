@@ -6,8 +6,8 @@ namespace plimsek {
 // core dump. While one of these lives (around the application's construction),
 // that failure ends the program as a command-line program ends instead: a line
 // on standard error for each display that could not be opened, and status 1.
-// Qt's messages of the while are held back and given on when all goes well;
-// any other fatal failure gets them, and Qt's own ending, as it would have.
+// Qt's messages in the meantime are held back and passed on once all has gone
+// well; any other fatal failure passes them on too, and ends as Qt ends it.
 class NoDisplayExit {
 public:
     NoDisplayExit();
