@@ -13,8 +13,9 @@
 // polylines and 575,000 vertices (some 50 MB, CR LF), where every pair is
 // read. A tenth-size file shows that peak memory does not grow with the file.
 
+#include "WholeProcess.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,29 +24,15 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The workload files are written through a large buffer of the caller's: many
-// millions of short lines.
-std::FILE* CreateWorkloadFile(const fs::path& path, std::vector<char>& buffer) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
-    return out;
-}
+using bench::CreateWorkloadFile;
+using bench::Median;
+using bench::Run;
+using bench::Spawn;
 
 void WriteWorkload(const fs::path& path, long lines, const char* eol) {
     std::vector<char> buffer(1 << 20);
@@ -157,50 +144,7 @@ int ScanLines(const char* fileName) {
     return 0;
 }
 
-struct Run {
-    double seconds;
-    long maxRssKiB;
-};
-
-Run Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::perror(args[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto stop = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0]);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 std::string Self;
-
-// The cores this run may use, which taskset can make fewer than the machine's.
-int UsableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
-}
 
 void Measure(const std::string& inspect, const fs::path& file, int runs) {
     std::vector<double> loader, wc, scan;
@@ -244,7 +188,8 @@ int main(int argc, char** argv) {
     WriteDenseWorkload(dense, lines * 575000 / 1800000, "\r\n");
     const fs::path empty = dir / "empty.dxf";
     std::fclose(std::fopen(empty.c_str(), "wb"));
-    std::printf("medians of %d runs each, taken in turns, on %u cores\n", runs, UsableCores());
+    std::printf("medians of %d runs each, taken in turns, on %u cores\n", runs,
+                bench::UsableCores());
     Measure(inspect, dense, runs);
     Measure(inspect, crlf, runs);
     Measure(inspect, lf, runs);
