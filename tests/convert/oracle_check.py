@@ -131,6 +131,8 @@ class Verdict:
     details: list = field(default_factory=list)
     converter_lacks: int = 0  # points of ezdxf's pieces far from the converter's
     ezdxf_lacks: int = 0  # points of the converter's pieces far from ezdxf's
+    pieces: list = None  # the converter's, when it gave them
+    side: float = 0.0  # the larger side of the drawing's geometry
 
 
 def converter_pieces(convert, drawing):
@@ -162,6 +164,12 @@ def compare(convert, drawing):
         return Verdict(False, f"ezdxf cannot read it ({their_error}); the converter has {len(mine)} pieces")
     if side == 0:
         side = ezdxf_pieces.larger_side(mine)
+    verdict = judge(mine, theirs, side)
+    verdict.pieces, verdict.side = mine, side
+    return verdict
+
+
+def judge(mine, theirs, side):
     tolerance = side * ezdxf_pieces.CONVERTER_TOLERANCE
     reach = tolerance * SLACK + side * 1e-12
     lacks = far_points(theirs, mine, reach)
