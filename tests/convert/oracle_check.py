@@ -19,7 +19,14 @@ import sys
 from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import ezdxf_pieces  # noqa: E402
+try:
+    import ezdxf_pieces  # noqa: E402
+except ImportError as missing:
+    if __name__ != "__main__":
+        raise
+    # ctest takes 77 for a skip, which says why rather than failing.
+    print(f"oracle_check: skipped, {missing}: the check needs python3-ezdxf", file=sys.stderr)
+    sys.exit(77)
 
 # The converter's own flattening, plus the oracle's, which is a tenth of it.
 SLACK = 1.0 + 0.1
