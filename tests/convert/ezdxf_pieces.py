@@ -10,9 +10,9 @@ the model space is one piece, in the drawing's own units, with block
 references expanded (MINSERT grids too), object coordinate systems applied
 and curves flattened. Left out, as the converter leaves them out: text,
 dimensions, hatches, solids, faces, meshes, points and every other kind,
-paper space, and entities whose layer is off or frozen. An entity on layer 0
-inside a block takes the layer of its block reference, and a block reference
-on a frozen layer hides all of its block.
+paper space, entities marked invisible and those whose layer is off or
+frozen. An entity on layer 0 inside a block takes the layer of its block
+reference, and a block reference on a frozen layer hides all of its block.
 
 Curves are flattened to a tenth of the converter's tolerance (0.05 % of the
 drawing's larger side), so that the two sets of pieces differ by at most the
@@ -86,7 +86,9 @@ class Walk:
             layer = entity.dxf.get("layer", "0")
             if layer == "0":
                 layer = inherited
-            if kind == "INSERT":
+            if entity.dxf.get("invisible", 0):
+                self.leave_out("invisible")
+            elif kind == "INSERT":
                 yield from self._insert(entity, layer, blocks)
             elif kind not in DRAWN or (kind == "POLYLINE" and not polyline_is_a_line(entity)):
                 self.leave_out(kind)
