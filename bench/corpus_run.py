@@ -38,6 +38,8 @@ SCALE = 20.0
 VIEW = 100.0
 # A segment shorter than a pixel of a 1080-line screen shows nothing.
 PIXEL = 2 * VIEW / 1080
+# The converter fits drawings into −95…95.
+FIT = 95.0
 ENTRIES = 5000
 POLYLINES = 100
 TIMEOUT = 300
@@ -151,8 +153,8 @@ def report_numbers(report):
 def kept_share(converted_table, pieces, flattening):
     """How much of the drawing's flattened geometry the picture keeps: the
     share of the pieces' points within twice the flattening tolerance of the
-    converted polylines, once those are put back into drawing units by the
-    fit (centre and scale from the two boxes)."""
+    converted polylines, once those are put back into drawing units by
+    undoing the fit (the pieces' box centred, its larger side 190 units)."""
     import oracle_check
 
     strokes, current = [], []
@@ -166,17 +168,14 @@ def kept_share(converted_table, pieces, flattening):
     points = [q for piece in pieces for q in piece]
     if not strokes or not points:
         return None
-    box = bounds([q for s in strokes for q in s])
-    source = bounds(points)
-    out_side = max(box[2] - box[0], box[3] - box[1])
-    in_side = max(source[2] - source[0], source[3] - source[1])
-    if out_side == 0 or in_side == 0:
+    x0, y0, x1, y1 = bounds(points)
+    side = max(x1 - x0, y1 - y0)
+    if side == 0:
         return None
-    scale = in_side / out_side
-    cx, cy = (box[0] + box[2]) / 2, (box[1] + box[3]) / 2
-    sx, sy = (source[0] + source[2]) / 2, (source[1] + source[3]) / 2
-    back = [[(sx + (x - cx) * scale, sy + (y - cy) * scale) for x, y in s] for s in strokes]
-    index = oracle_check.SegmentIndex(back, 2 * flattening + in_side * 1e-6)
+    scale = side / (2 * FIT)
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    back = [[(cx + x * scale, cy + y * scale) for x, y in s] for s in strokes]
+    index = oracle_check.SegmentIndex(back, 2 * flattening + side * 1e-6)
     return sum(1 for q in points if index.near(q)) / len(points)
 
 

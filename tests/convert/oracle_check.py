@@ -12,6 +12,7 @@ drawing disagrees. A drawing that both refuse (the converter with exit status
 1, ezdxf with no geometry or an error) agrees.
 """
 import argparse
+import logging
 import math
 import os
 import subprocess
@@ -27,6 +28,9 @@ except ImportError as missing:
     # ctest takes 77 for a skip, which says why rather than failing.
     print(f"oracle_check: skipped, {missing}: the check needs python3-ezdxf", file=sys.stderr)
     sys.exit(77)
+
+# ezdxf tells of every number it mends in a damaged file; the verdict is what counts here.
+logging.getLogger("ezdxf").setLevel(logging.ERROR)
 
 # The converter's own flattening, plus the oracle's, which is a tenth of it.
 SLACK = 1.0 + 0.1
