@@ -115,8 +115,10 @@ def what_shows(table):
     return True, max(max(xs) - min(xs), max(ys) - min(ys))
 
 
-def round_trip_faults(table):
-    """The round-trip rules a converted drawing breaks, in words."""
+def round_trip_faults(table, breaks):
+    """The round-trip rules a converted drawing breaks, in words. `breaks` is
+    how many (0, 0) vertices the converter says it wrote on purpose, to end
+    one stroke and start the next within a polyline."""
     faults = []
     if table.point_count > ENTRIES:
         faults.append(f"{table.point_count} entries")
@@ -127,8 +129,8 @@ def round_trip_faults(table):
     if outside:
         faults.append(f"{outside} points beyond ±100")
     separators = sum(1 for p in drawn if p == (0.0, 0.0))
-    if separators != len(table.ends) or (drawn and drawn[-1] != (0.0, 0.0)):
-        faults.append(f"{separators - len(table.ends)} vertices read back as separators")
+    if separators != len(table.ends) + breaks or (drawn and drawn[-1] != (0.0, 0.0)):
+        faults.append(f"{separators - len(table.ends) - breaks} vertices read back as (0, 0)")
     if table.point_count and table.ends and table.ends[-1] != table.point_count:
         faults.append("entries after the last polyline")
     return faults
@@ -136,18 +138,20 @@ def round_trip_faults(table):
 
 def report_numbers(report):
     """The converter's own words on the budget: its simplification tolerance
-    in drawing units and the pieces it dropped, where its report says so."""
-    tolerance = dropped = None
+    in drawing units, the strokes it dropped, the strokes it left out as too
+    small to show at all, and the (0, 0) breaks it wrote between strokes."""
+    tolerance = dropped = tiny = None
+    breaks = 0
     for line in report.splitlines():
-        low = line.lower()
-        if "tolerance" in low:
-            numbers = re.findall(r"[-+]?\d+(?:\.\d*)?(?:[eE][-+]?\d+)?", line)
-            if numbers:
-                tolerance = float(numbers[0])
-        match = re.search(r"(\d+)\s+(?:small(?:est)?\s+)?pieces?\s+(?:were\s+)?dropped|dropped\D*(\d+)", low)
-        if match:
-            dropped = int(match.group(1) or match.group(2))
-    return tolerance, dropped
+        if match := re.match(r"simplified: to ([-+.\deE]+) drawing units", line):
+            tolerance = float(match.group(1))
+        elif match := re.match(r"dropped: the ([\d,]+) smallest", line):
+            dropped = int(match.group(1).replace(",", ""))
+        elif match := re.match(r"left out: ([\d,]+) strokes too small", line):
+            tiny = int(match.group(1).replace(",", ""))
+        elif match := re.match(r"written: ([\d,]+) polylines?, [\d,]+ points: ([\d,]+) strokes", line):
+            breaks = int(match.group(2).replace(",", "")) - int(match.group(1).replace(",", ""))
+    return tolerance, dropped, tiny, breaks
 
 
 def kept_share(converted_table, pieces, flattening):
@@ -209,7 +213,7 @@ def examine(job):
             result["failure"] = message_kind(first_line(report) or f"exit status {code}", drawing)
             result["after"] = False
             return result
-        result["tolerance"], result["dropped"] = report_numbers(report)
+        result["tolerance"], result["dropped"], result["tiny"], breaks = report_numbers(report)
         code, out, err = run([args.inspect, "--table", converted])
         if code != 0:
             result["faults"] = ["the display's loader fails: " + first_line(err)]
@@ -217,7 +221,7 @@ def examine(job):
             return result
         table = Table(out)
         result["after"], result["side"] = what_shows(table)
-        result["faults"] = round_trip_faults(table)
+        result["faults"] = round_trip_faults(table, breaks)
         result["polylines"], result["entries"] = len(table.ends), table.point_count
         if args.oracle:
             import ezdxf
@@ -305,8 +309,9 @@ def budget(results, args):
     print(f"  geometry kept within twice the flattening tolerance: median "
           f"{100 * kept[len(kept) // 2]:.1f} %, lowest tenth below "
           f"{100 * kept[len(kept) // 10]:.1f} %, worst {100 * kept[0]:.1f} %")
-    print("  drawings that lose most:")
-    for r in sorted(measured, key=lambda r: r["kept"])[:12]:
+    losing = [r for r in measured if r["kept"] < 1 or r.get("tolerance") or r.get("dropped")]
+    print("  drawings that lose most:" if losing else "  no drawing loses detail to the budget")
+    for r in sorted(losing, key=lambda r: r["kept"])[:12]:
         ratio = (f"tolerance {r['tolerance'] / r['flattening']:.0f}x the flattening tolerance"
                  if r.get("tolerance") and r.get("flattening") else "no simplification reported")
         print(f"    {100 * r['kept']:5.1f} % kept  {r['pieces']:6d} pieces  "
@@ -347,7 +352,8 @@ def main():
     summarise(results, sources, args)
     if args.results:
         keys = ["file", "before", "after", "side", "failure", "faults", "polylines", "entries",
-                "agree", "oracle", "tolerance", "flattening", "dropped", "pieces", "kept", "picture"]
+                "agree", "oracle", "tolerance", "flattening", "dropped", "tiny", "pieces", "kept",
+                "picture"]
         with open(args.results, "w", newline="") as f:
             out = csv.writer(f, delimiter="\t")
             out.writerow(keys)

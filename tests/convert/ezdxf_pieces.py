@@ -124,9 +124,10 @@ def ellipse_points(ellipse, distance):
     start, end = ellipse.dxf.start_param, ellipse.dxf.end_param
     span = ellipse_param_span(start, end)
     if start != end and (span < FULL_TURN_SLACK or span > math.tau - FULL_TURN_SLACK):
-        # A whole ellipse whose end parameter was written as 2π rounded to a
-        # dozen digits, which ezdxf would take for an arc of almost nothing.
-        ellipse.dxf.end_param = start + math.tau
+        # A whole ellipse. ezdxf flattens none of it when its parameters are a
+        # turn apart but not 0 and 2π (-π/2 to 3π/2), and takes one whose end
+        # was written as 2π rounded to a dozen digits for an arc of nothing.
+        ellipse.dxf.start_param, ellipse.dxf.end_param = 0.0, math.tau
     return [(p.x, p.y) for p in ellipse.flattening(distance)]
 
 
