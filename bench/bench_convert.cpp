@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
                 bench::UsableCores());
     MeasurePair(convert, inspect, dir, "lines", WriteLines, lines, runs);
     MeasurePair(convert, inspect, dir, "garden", WriteGarden, std::max(2L, lines / 180), runs);
-    MeasurePart(convert, part, std::max(runs, 11));
+    MeasurePart(convert, part, 3 * runs);
     if (const char* keep = std::getenv("PLIMSEK_BENCH_KEEP"); keep && *keep)
         std::printf("files kept in %s\n", dir.c_str());
     else
