@@ -39,8 +39,10 @@ struct Run {
     long maxRssKiB;
 };
 
-// Runs argv to its end with standard output thrown away; nothing if it fails.
-inline std::optional<Run> TrySpawn(const std::vector<std::string>& argv) {
+// Runs argv to its end with standard output thrown away, and standard error
+// too when `errors` names a file for it; nothing if it fails.
+inline std::optional<Run> TrySpawn(const std::vector<std::string>& argv,
+                                   const char* errors = nullptr) {
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -48,6 +50,8 @@ inline std::optional<Run> TrySpawn(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (errors)
+        posix_spawn_file_actions_addopen(&actions, 2, errors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -196,11 +197,22 @@ long WriteGarden(const fs::path& path, long beds) {
     return beds * 9 * (6 * 3 + 1); // the entities the converter places
 }
 
+// The converter's report lines that say it left geometry out to bound its
+// memory: past them the time no longer grows with the drawing.
+void PrintCuts(const std::string& convert, const fs::path& file) {
+    const fs::path report = file.string() + ".report";
+    bench::TrySpawn({convert, file, "-"}, report.c_str());
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" past ") != std::string::npos)
+            std::printf("%-16s the converter says: %s\n", file.filename().c_str(), line.c_str());
+}
+
 void Measure(const std::string& convert, const std::string& inspect, const fs::path& file,
              long entities, int runs, double* secondsPerEntity) {
     std::vector<double> converter, loader;
     long rss = 0;
-    Spawn({convert, "--quiet", file, "-"}); // warm the page cache
+    PrintCuts(convert, file); // and warms the page cache
     for (int i = 0; i < runs; ++i) {
         const Run r = Spawn({convert, "--quiet", file, "-"});
         converter.push_back(r.seconds);
