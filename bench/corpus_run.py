@@ -198,7 +198,7 @@ def message_kind(message, drawing):
     """An error message with the file's name and numbers taken out, so that
     failures group by kind."""
     message = message.replace(drawing, "FILE").replace(os.path.basename(drawing), "FILE")
-    return re.sub(r"\d+", "N", message)
+    return re.sub(r"\b\d[\d,.]*\b", "N", message)
 
 
 def examine(job):
