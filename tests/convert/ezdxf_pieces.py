@@ -58,12 +58,20 @@ class Walk:
 
     def __init__(self, doc):
         self.doc = doc
-        # Some 2D programs write a Z scale of 0, which leaves x and y as they
-        # are but which ezdxf cannot place a nested block reference through.
         for layout in [doc.modelspace(), *doc.blocks]:
             for insert in layout.query("INSERT"):
+                # Some 2D programs write a Z scale of 0, which leaves x and y as
+                # they are but which ezdxf cannot place a nested reference through.
                 if insert.dxf.get("zscale", 1) == 0:
                     insert.dxf.zscale = 1
+                # ezdxf lays out a MINSERT grid right in the grid's own plane,
+                # but not once a mirroring block reference has carried it into
+                # another: so the grid becomes plain references first.
+                if insert.mcount > 1:
+                    for one in insert.multi_insert():
+                        doc.entitydb.add(one)
+                        layout.add_entity(one)
+                    layout.delete_entity(insert)
         self.hidden_layers = {
             layer.dxf.name.upper()
             for layer in doc.layers
@@ -106,9 +114,7 @@ class Walk:
             raise DrawingError(f"block {name} inserts itself")
         if insert.block() is None:
             raise DrawingError(f"no block {name}")
-        placed = insert.multi_insert() if insert.mcount > 1 else [insert]
-        for one in placed:
-            yield from self._walk(one.virtual_entities(), layer, blocks + (name,))
+        yield from self._walk(insert.virtual_entities(), layer, blocks + (name,))
 
 
 def polyline_is_a_line(polyline):
