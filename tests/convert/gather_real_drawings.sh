@@ -71,11 +71,11 @@ for p in "${debian_packages[@]}"; do
     dpkg-deb -x "$deb" "$scratch/$p"
     take "$scratch/$p" "$p" "$version" debian
 done
-for spec in "${npm_packages[@]}"; do
-    name=${spec%@*} version=${spec##*@}
+for wanted in "${npm_packages[@]}"; do
+    name=${wanted%@*} version=${wanted##*@}
     tarball="$dir/downloads/$(echo "$name" | tr -d @ | tr / -)-$version.tgz"
     if [ ! -f "$tarball" ]; then
-        (cd "$dir/downloads" && npm pack --silent "$spec" >/dev/null)
+        (cd "$dir/downloads" && npm pack --silent "$wanted" >/dev/null)
     fi
     mkdir -p "$scratch/$name"
     tar -xzf "$tarball" -C "$scratch/$name"
