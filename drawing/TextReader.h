@@ -90,6 +90,10 @@ public:
     // read or skipped as a line, and past that line otherwise.
     bool tryReadGroupCode(std::int32_t& code);
 
+    // Bytes consumed so far from the start of the data, so that a caller can
+    // find the line of an error afterwards without counting lines as it reads.
+    std::uint64_t offset() const { return discarded_ + pos_; }
+
 private:
     bool fill();
     static const char* findLineEnd(const char* p, const char* end);
@@ -105,6 +109,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool sourceDone_ = false;
+    std::uint64_t discarded_ = 0; // bytes moved out of the buffer before pos_ 0
     char buffer_[BufferSize];
 };
 
@@ -185,5 +190,10 @@ inline bool TextReader::tryReadGroupCode(std::int32_t& code) {
 // number it is.
 float ConvertValue(const Line& line);
 float ConvertValue(std::string_view text);
+
+// The same grammar read into a double, for readers whose coordinates need
+// more digits than a float keeps (a drawing at 1e6 with details of 0.01).
+double ConvertDouble(const Line& line);
+double ConvertDouble(std::string_view text);
 
 } // namespace plimsek

@@ -1,6 +1,5 @@
 #include "AnimationSurface.h"
 
-#include "FrameDrawing.h"
 #include "FrameView.h"
 
 namespace plimsek {
@@ -32,6 +31,9 @@ void AnimationSurface::Create(HWND window) {
     ApplyPixelFormat(WinDC);
     GLContext = wglCreateContext(WinDC);
     if (GLContext != nullptr) wglMakeCurrent(WinDC, GLContext);
+    // After a swap the back buffer holds anything, unless the format says it
+    // swaps by copy, which these flags do not ask for: every frame is whole.
+    Picture.KeepInWindow(false);
 }
 
 void AnimationSurface::Destroy() {
@@ -53,7 +55,7 @@ void AnimationSurface::Fit(const RECT& area, int clientHeight) {
 
 void AnimationSurface::Paint() {
     if (GLContext == nullptr) return;
-    DrawFrame();
+    Picture.Paint();
     SwapBuffers(WinDC);
 }
 

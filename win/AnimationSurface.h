@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeptPicture.h"
+
 #include <windows.h>
 
 namespace plimsek {
@@ -39,6 +41,7 @@ private:
     HWND Window = nullptr;
     HDC WinDC = nullptr;
     HGLRC GLContext = nullptr;
+    KeptPicture Picture; // what Paint draws the frame with
 };
 
 } // namespace plimsek

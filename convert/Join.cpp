@@ -1,0 +1,189 @@
+#include "Join.h"
+
+#include "Fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace plimsek::convert {
+
+namespace {
+
+// The ends of all pieces sorted into a grid of cells at least twice as wide
+// as the tolerance, so that the ends near a point are in the (at most) four
+// cells that its square of the tolerance's reach meets. About one end a cell,
+// the cells in one array and the ends cell by cell in another: a lookup reads
+// memory close to the last one, and nothing is allocated per end.
+class EndIndex {
+public:
+    EndIndex(const Pieces& pieces, double tolerance) : reach_(tolerance) {
+        Extent box;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            if (pieces[i].size() >= 2) {
+                box.add(pieces[i].front());
+                box.add(pieces[i].back());
+            }
+        origin_ = box.min;
+        const double ends = 2.0 * static_cast<double>(pieces.size());
+        const double across = std::clamp(std::ceil(std::sqrt(ends)), 1.0, 4096.0);
+        cell_ = std::max(box.largerSide() / across, 2 * tolerance);
+        if (!(cell_ > 0)) cell_ = 1;
+        columns_ = Cell(box.width() / cell_) + 1;
+        rows_ = Cell(box.height() / cell_) + 1;
+
+        // Counted, then placed: the ends of cell c are ends_[start_[c] ... start_[c + 1]).
+        start_.assign(columns_ * rows_ + 1, 0u);
+        auto each = [&](auto&& f) {
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const auto piece = pieces[i];
+                if (piece.size() < 2) continue;
+                f(2 * i, piece.front());
+                f(2 * i + 1, piece.back());
+            }
+        };
+        each([&](std::size_t, Vec2 p) { ++start_[cellOf(p) + 1]; });
+        for (std::size_t c = 1; c < start_.size(); ++c)
+            start_[c] += start_[c - 1];
+        ends_.resize(start_.back());
+        std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+        each([&](std::size_t end, Vec2 p) {
+            ends_[fill[cellOf(p)]++] = {static_cast<std::uint32_t>(end),
+                                        static_cast<float>(p.x - origin_.x),
+                                        static_cast<float>(p.y - origin_.y)};
+        });
+    }
+
+    // Calls visit(end, point) for every end in the cells within reach of p;
+    // an end is 2 * piece, plus 1 for the piece's last point.
+    template <class Visit> void near(Vec2 p, Visit&& visit) const {
+        const std::size_t x0 = Column(p.x - reach_), x1 = Column(p.x + reach_);
+        const std::size_t y0 = Row(p.y - reach_), y1 = Row(p.y + reach_);
+        for (std::size_t y = y0; y <= y1; ++y)
+            for (std::size_t x = x0; x <= x1; ++x) {
+                const std::size_t c = y * columns_ + x;
+                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+                    visit(ends_[k].end, origin_ + Vec2{ends_[k].x, ends_[k].y});
+            }
+    }
+
+private:
+    // Clamped, so that a point outside the grid finds its edge cells.
+    static std::size_t Cell(double offset) {
+        return static_cast<std::size_t>(std::clamp(std::floor(offset), 0.0, 4097.0));
+    }
+    std::size_t Column(double x) const {
+        return std::min(Cell((x - origin_.x) / cell_), columns_ - 1);
+    }
+    std::size_t Row(double y) const { return std::min(Cell((y - origin_.y) / cell_), rows_ - 1); }
+    std::size_t cellOf(Vec2 p) const { return Row(p.y) * columns_ + Column(p.x); }
+
+    double reach_;
+    double cell_ = 1;
+    Vec2 origin_;
+    std::size_t columns_ = 1;
+    std::size_t rows_ = 1;
+    // An end and where it is, from the grid's corner: a float is close enough
+    // within the drawing's extent, and keeps the lookups in less memory.
+    struct End {
+        std::uint32_t end;
+        float x;
+        float y;
+    };
+    std::vector<std::uint32_t> start_;
+    std::vector<End> ends_;
+};
+
+struct Step {
+    std::size_t piece = 0;
+    bool reversed = false; // walked from its last point to its first
+};
+
+Vec2 Unit(Vec2 v) {
+    const double length = Length(v);
+    return length > 0 ? (1 / length) * v : Vec2{};
+}
+
+class Joiner {
+public:
+    Joiner(const Pieces& pieces, double tolerance)
+        : pieces_(pieces), index_(pieces, tolerance), used_(pieces.size(), false),
+          tolerance_(tolerance) {}
+
+    Pieces run() {
+        Pieces out;
+        out.points.reserve(pieces_.points.size());
+        for (std::size_t i = 0; i < pieces_.size(); ++i) {
+            if (used_[i] || pieces_[i].size() < 2) continue;
+            used_[i] = true;
+            const auto first = pieces_[i];
+            grow(first.back(), first.back() - first[first.size() - 2], forward_);
+            grow(first.front(), first.front() - first[1], backward_);
+            // Outward from the first piece's start, the backward pieces are
+            // drawn last to first, each the other way round.
+            for (auto s = backward_.rbegin(); s != backward_.rend(); ++s)
+                emit({s->piece, !s->reversed}, out);
+            emit({i, false}, out);
+            for (const Step& s : forward_)
+                emit(s, out);
+            out.close();
+        }
+        return out;
+    }
+
+private:
+    // Follows unused pieces from `tip`, heading `heading`, as far as they go.
+    void grow(Vec2 tip, Vec2 heading, std::vector<Step>& steps) {
+        steps.clear();
+        for (;;) {
+            Step best;
+            double bestScore = -std::numeric_limits<double>::infinity();
+            bool found = false;
+            const Vec2 h = Unit(heading);
+            index_.near(tip, [&](std::size_t end, Vec2 at) {
+                const std::size_t piece = end / 2;
+                if (used_[piece] || Length(at - tip) > tolerance_) return;
+                const auto p = pieces_[piece];
+                const bool reversed = end % 2 == 1;
+                const Vec2 along = reversed ? p[p.size() - 2] - p.back() : p[1] - p.front();
+                const double score = Dot(h, Unit(along));
+                if (!found || score > bestScore || (score == bestScore && piece < best.piece)) {
+                    best = {piece, reversed};
+                    bestScore = score;
+                    found = true;
+                }
+            });
+            if (!found) return;
+            used_[best.piece] = true;
+            steps.push_back(best);
+            const auto p = pieces_[best.piece];
+            tip = best.reversed ? p.front() : p.back();
+            heading = best.reversed ? p.front() - p[1] : p.back() - p[p.size() - 2];
+        }
+    }
+
+    // Appends a piece's points; where it meets the stroke so far, that point stays.
+    void emit(Step s, Pieces& out) const {
+        const auto p = pieces_[s.piece];
+        const bool meets = out.points.size() > out.begin(out.size());
+        if (s.reversed)
+            out.points.insert(out.points.end(), p.rbegin() + (meets ? 1 : 0), p.rend());
+        else
+            out.points.insert(out.points.end(), p.begin() + (meets ? 1 : 0), p.end());
+    }
+
+    const Pieces& pieces_;
+    EndIndex index_;
+    std::vector<bool> used_;
+    double tolerance_;
+    std::vector<Step> forward_, backward_;
+};
+
+} // namespace
+
+Pieces JoinPieces(const Pieces& pieces, double tolerance) {
+    return Joiner(pieces, tolerance > 0 ? tolerance : std::numeric_limits<double>::min()).run();
+}
+
+} // namespace plimsek::convert
