@@ -66,6 +66,7 @@ bool TextReader::fill() {
     if (sourceDone_) return false;
     if (pos_ > 0) {
         std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+        discarded_ += pos_;
         end_ -= pos_;
         pos_ = 0;
     }
@@ -244,12 +245,24 @@ std::int32_t TextReader::readGroupCode() {
     return code;
 }
 
-float ConvertValue(std::string_view s) {
+namespace {
+
+// A value line as the coordinate grammar reads it: the number's text without
+// its sign, which from_chars takes as it stands.
+struct DecimalText {
+    const char* first = nullptr;
+    const char* last = nullptr;
+    bool negative = false;
+    bool negativeExponent = false;
+};
+
+// Leading spaces, an optional sign, digits with at most one point, an
+// optional exponent, then only blanks; false for anything else.
+bool ScanDecimal(std::string_view s, DecimalText& number) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ')
         ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) number.negative = s[i++] == '-';
 
     const std::size_t numberStart = i;
     int digits = 0;
@@ -262,28 +275,43 @@ float ConvertValue(std::string_view s) {
         else
             break;
     }
-    if (digits == 0) return 0;
-    bool negativeExponent = false;
+    if (digits == 0) return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) number.negativeExponent = s[i++] == '-';
         const std::size_t exponentStart = i;
         while (i < s.size() && IsDigit(s[i]))
             ++i;
-        if (i == exponentStart) return 0;
+        if (i == exponentStart) return false;
     }
     const std::size_t numberEnd = i;
     while (i < s.size() && IsBlank(s[i]))
         ++i;
-    if (i != s.size()) return 0;
-    if (numberEnd - numberStart > Line::Capacity) {
+    if (i != s.size()) return false;
+    number.first = s.data() + numberStart;
+    number.last = s.data() + numberEnd;
+    return true;
+}
+
+bool IsLong(const DecimalText& number) {
+    return static_cast<std::size_t>(number.last - number.first) > Line::Capacity;
+}
+
+} // namespace
+
+float ConvertValue(std::string_view s) {
+    DecimalText number;
+    if (!ScanDecimal(s, number)) return 0;
+    if (IsLong(number)) {
         NumberScanner longNumber;
         longNumber.add(s);
         return longNumber.value();
     }
 
-    const char* first = s.data() + numberStart;
-    const char* last = s.data() + numberEnd;
+    const char* first = number.first;
+    const char* last = number.last;
+    const bool negative = number.negative;
+    const bool negativeExponent = number.negativeExponent;
     float value = 0;
     if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
         // Too large for a float is an infinity, too small is zero, as the
@@ -299,6 +327,29 @@ float ConvertValue(std::string_view s) {
 
 float ConvertValue(const Line& line) {
     return line.truncated ? line.number.value() : ConvertValue(line.text);
+}
+
+double ConvertDouble(std::string_view s) {
+    DecimalText number;
+    if (!ScanDecimal(s, number)) return 0;
+    if (IsLong(number)) {
+        NumberScanner longNumber;
+        longNumber.add(s);
+        return longNumber.wideValue();
+    }
+    double value = 0;
+    if (std::from_chars(number.first, number.last, value).ec == std::errc::result_out_of_range) {
+        // Out of a double's range by hundreds of decades either way, so the
+        // digits before the point and the exponent tell which way.
+        NumberScanner scanner;
+        scanner.add(s);
+        return scanner.wideValue();
+    }
+    return number.negative ? -value : value;
+}
+
+double ConvertDouble(const Line& line) {
+    return line.truncated ? line.number.wideValue() : ConvertDouble(line.text);
 }
 
 } // namespace plimsek

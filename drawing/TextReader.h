@@ -77,6 +77,10 @@ public:
     // Reads a group code as described above; 0 when only blanks are left.
     std::int32_t readGroupCode();
 
+    // Bytes consumed so far from the start of the data, so that a caller can
+    // find the line of an error afterwards without counting lines as it reads.
+    std::uint64_t offset() const { return discarded_ + pos_; }
+
 private:
     bool fill();
     void consumeLineEnd();
@@ -88,6 +92,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool sourceDone_ = false;
+    std::uint64_t discarded_ = 0; // bytes moved out of the buffer before pos_ 0
     char buffer_[BufferSize];
 };
 
@@ -98,5 +103,10 @@ private:
 // number it is.
 float ConvertValue(const Line& line);
 float ConvertValue(std::string_view text);
+
+// The same grammar read into a double, for readers whose coordinates need
+// more digits than a float keeps (a drawing at 1e6 with details of 0.01).
+double ConvertDouble(const Line& line);
+double ConvertDouble(std::string_view text);
 
 } // namespace plimsek

@@ -209,6 +209,43 @@ private slots:
         QCOMPARE(std::signbit(got), std::signbit(value));
     }
 
+    // The double conversion takes the very same texts and keeps what a float
+    // cannot: the grammar's refusals give 0 here as well.
+    void convertDouble_data() {
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("large with small details") << "1000000.01" << 1000000.01;
+        QTest::newRow("leading spaces, sign") << "  -0.1" << -0.1;
+        QTest::newRow("exponent") << "2.5e-3" << 0.0025;
+        QTest::newRow("trailing blanks") << "7.5 \t" << 7.5;
+        QTest::newRow("beyond float, not double") << "1e39" << 1e39;
+        QTest::newRow("leading tab") << "\t1" << 0.0;
+        QTest::newRow("text after") << "1.5mm" << 0.0;
+        QTest::newRow("two points") << "1.2.3" << 0.0;
+        QTest::newRow("beyond double") << "-1e400" << -inf;
+        QTest::newRow("below double") << "1e-400" << 0.0;
+        QTest::newRow("long fraction") << "0.1" + QString(400, '0') << 0.1;
+        QTest::newRow("long integer") << "1" + QString(400, '0') << inf;
+        QTest::newRow("long, text after") << "1." + QString(400, '0') + "x" << 0.0;
+    }
+    void convertDouble() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const QByteArray bytes = text.toLatin1();
+        const double got = ConvertDouble(std::string_view(bytes.constData(), bytes.size()));
+        QVERIFY2(got == value, qPrintable(QString::number(got, 'g', 17)));
+        QCOMPARE(std::signbit(got), std::signbit(value));
+        // A line too long to keep whole is read through the scanner, to the same double.
+        const QByteArray line = bytes + QByteArray(Line::Capacity + 10, ' ') + "\r\n";
+        MemorySource source(std::string_view(line.constData(), line.size()), 7);
+        TextReader reader(source);
+        Line read;
+        reader.readLine(read);
+        QVERIFY(read.truncated);
+        QVERIFY2(ConvertDouble(read) == value, qPrintable(QString::number(ConvertDouble(read))));
+    }
+
     // A value line longer than the reader keeps, in the buffer or past it,
     // converts as its whole text would.
     void convertLongLine_data() {
