@@ -74,7 +74,8 @@ void TfrmGL::FormCreate() {
                      QDir::separator());
     // A failed read or load is shown and creation goes on, so that a drawing
     // chosen later in the dialog still has a full-screen context to show on.
-    const bool nameRead = RunHandler([] { DrawingFileName = ReadDrawingFileName(); });
+    const bool nameRead =
+        RunHandler([] { DrawingFileName = ReadDrawingFileName().toStdU16String(); });
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     PointerHidden = true;
     if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); });
@@ -149,7 +150,7 @@ void TfrmGL::ShowInformationDialog() {
     FormA->windowHandle()->setTransientParent(this);
 
     FormA->ButtonPlimsek->setVisible(true);
-    HelpFileName = ProgramDir + QStringLiteral("vudezuvuzev.rtf");
+    HelpFileName = (ProgramDir + QStringLiteral("vudezuvuzev.rtf")).toStdU16String();
     FormA->LabelTitle->setText(QStringLiteral("Хранитель экрана <Quillory>"));
     FormA->ShowModal();
 }
@@ -172,7 +173,7 @@ void TfrmGL::FormDestroy() {
     destroy();
     if (PointerHidden) QGuiApplication::restoreOverrideCursor();
     PointerHidden = false;
-    RunHandler([] { WriteDrawingFileName(DrawingFileName); });
+    RunHandler([] { WriteDrawingFileName(QString::fromStdU16String(DrawingFileName)); });
 }
 
 bool TfrmGL::event(QEvent* event) {

@@ -22,6 +22,8 @@
 
 namespace plimsek {
 
+TFormA* FormA = nullptr;
+
 namespace {
 
 // The project's own contact lines, kept together so they are changed in one place.
@@ -240,7 +242,7 @@ void TFormA::cancel_() {
 }
 
 void TFormA::Button2Click() {
-    Desktop().open(QUrl::fromLocalFile(HelpFileName));
+    Desktop().open(QUrl::fromLocalFile(QString::fromStdU16String(HelpFileName)));
 }
 
 void TFormA::Button3Click() {
@@ -250,7 +252,8 @@ void TFormA::Button3Click() {
 
 void TFormA::ButtonPlimsekClick() {
     QWidget* hadFocus = focusWidget();
-    const std::optional<QString> chosen = Desktop().chooseDrawing(this, DrawingFileName);
+    const std::optional<QString> chosen =
+        Desktop().chooseDrawing(this, QString::fromStdU16String(DrawingFileName));
     if (!chosen) {
         // With no window manager nobody hands the keyboard back to the dialog when
         // the chooser closes; until it has it, Space and Enter would do nothing.
@@ -258,7 +261,7 @@ void TFormA::ButtonPlimsekClick() {
         if (hadFocus != nullptr) hadFocus->setFocus(Qt::OtherFocusReason);
         return;
     }
-    DrawingFileName = *chosen;
+    DrawingFileName = chosen->toStdU16String();
     ReloadRequested = true;
     accept();
 }

@@ -85,4 +85,8 @@ private:
     QPushButton* lastFocused_ = nullptr;
 };
 
+// The program's one information dialog, made after the main window and gone
+// before it; null outside that time.
+extern TFormA* FormA;
+
 } // namespace plimsek

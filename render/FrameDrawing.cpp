@@ -3,8 +3,7 @@
 #include "AnimationPosition.h"
 #include "Tables.h"
 
-// The 1.1 entry points, with what each platform needs before them.
-#include <qopengl.h>
+#include "GL.h"
 
 #include <algorithm>
 

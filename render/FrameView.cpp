@@ -2,7 +2,7 @@
 
 #include "Projection.h"
 
-#include <qopengl.h>
+#include "GL.h"
 
 namespace plimsek {
 

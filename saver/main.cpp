@@ -30,12 +30,13 @@ void Complain(const QString& message) {
 void LoadTheDrawing(const QString& given) {
     using namespace plimsek;
     try {
-        DrawingFileName = given.isEmpty() ? ReadDrawingFileName() : given;
+        DrawingFileName = (given.isEmpty() ? ReadDrawingFileName() : given).toStdU16String();
         LoadDrawing(DrawingPath());
     } catch (const std::exception& error) {
-        Complain(DrawingFileName.isEmpty() ? QString::fromLocal8Bit(error.what())
-                                           : DrawingFileName + QStringLiteral(": ") +
-                                                 QString::fromLocal8Bit(error.what()));
+        Complain(DrawingFileName.empty()
+                     ? QString::fromLocal8Bit(error.what())
+                     : QString::fromStdU16String(DrawingFileName) + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(error.what()));
     }
 }
 

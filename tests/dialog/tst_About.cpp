@@ -41,7 +41,7 @@ const char* const FailInsideChooser = "PLIMSEK_TEST_FAIL_INSIDE_CHOOSER";
 // Prepares the dialog as the main window's key handler does before each showing.
 void Prepare(TFormA& form) {
     form.ButtonPlimsek->setVisible(true);
-    HelpFileName = QStringLiteral("/opt/plimsek/vudezuvuzev.rtf");
+    HelpFileName = u"/opt/plimsek/vudezuvuzev.rtf";
     form.LabelTitle->setText(Title);
 }
 
@@ -105,7 +105,7 @@ private slots:
     void init() {
         desktop = RecordingDesktop();
         InstallDesktop(&desktop);
-        DrawingFileName = QStringLiteral("/home/user/drawings/1.dxf");
+        DrawingFileName = u"/home/user/drawings/1.dxf";
         HelpFileName.clear();
         QuitRequested = false;
         ReloadRequested = false;
@@ -369,7 +369,7 @@ void TestAbout::buttons() {
     QCOMPARE(stillOpen, staysOpen);
     QCOMPARE(QuitRequested, quit);
     QCOMPARE(ReloadRequested, reload);
-    QCOMPARE(DrawingFileName, drawing);
+    QCOMPARE(QString::fromStdU16String(DrawingFileName), drawing);
     QStringList urls;
     for (const QUrl& url : desktop.opened)
         urls << url.toString();
@@ -472,7 +472,8 @@ void TestAbout::escapeIsIgnored() {
     });
     QVERIFY(stillOpen);
     QVERIFY(!QuitRequested && !ReloadRequested);
-    QCOMPARE(DrawingFileName, QStringLiteral("/home/user/drawings/1.dxf"));
+    QCOMPARE(QString::fromStdU16String(DrawingFileName),
+             QStringLiteral("/home/user/drawings/1.dxf"));
     QVERIFY(desktop.opened.isEmpty());
 }
 
@@ -544,7 +545,7 @@ void TestAbout::realChooserAcceptsAName() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString preset = folder.filePath(QStringLiteral("first.dxf")); // does not exist either
-    DrawingFileName = preset;
+    DrawingFileName = preset.toStdU16String();
 
     // The animation's timer must keep ticking while the chooser is open.
     int ticks = 0;
@@ -581,7 +582,8 @@ void TestAbout::realChooserAcceptsAName() {
     });
     QVERIFY(sawChooser);
     QVERIFY(ReloadRequested);
-    QCOMPARE(DrawingFileName, folder.filePath(QStringLiteral("not-there.dxf")));
+    QCOMPARE(QString::fromStdU16String(DrawingFileName),
+             folder.filePath(QStringLiteral("not-there.dxf")));
 }
 
 void TestAbout::realChooserTakesTheNameAsItStands_data() {
@@ -636,7 +638,7 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
     const auto inFolder = [&](QString text) {
         return text.replace(QStringLiteral("{dir}"), folder.path());
     };
-    DrawingFileName = inFolder(preset);
+    DrawingFileName = inFolder(preset).toStdU16String();
     QFile existing(folder.filePath(QStringLiteral("first.dxf")));
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
@@ -677,7 +679,7 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
     QVERIFY(!completionLeftOpen);
     QCOMPARE(seen, inFolder(shown));
     QVERIFY(ReloadRequested);
-    QCOMPARE(DrawingFileName, inFolder(stored));
+    QCOMPARE(QString::fromStdU16String(DrawingFileName), inFolder(stored));
 }
 
 // With no window manager (as under a screen-saver host) nobody but the dialog
@@ -685,7 +687,7 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
 void TestAbout::cancelledChooserGivesTheFocusBack() {
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
     TFormA form(120.0, nullptr);
     Prepare(form);
     const bool stillOpen = ShowAndAct(form, [&] {
@@ -699,7 +701,8 @@ void TestAbout::cancelledChooserGivesTheFocusBack() {
     });
     QVERIFY(stillOpen);
     QVERIFY(!ReloadRequested);
-    QCOMPARE(DrawingFileName, folder.filePath(QStringLiteral("first.dxf")));
+    QCOMPARE(QString::fromStdU16String(DrawingFileName),
+             folder.filePath(QStringLiteral("first.dxf")));
 }
 
 // Each opening of a chooser made afresh kept about 14 KiB for good (new icons
@@ -708,7 +711,7 @@ void TestAbout::cancelledChooserGivesTheFocusBack() {
 void TestAbout::chooserOpeningsLeaveNothingBehind() {
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
     TFormA form(120.0, nullptr);
     Prepare(form);
     const auto liveObjects = [&] {
@@ -766,7 +769,7 @@ void TestAbout::failingCheckInsideTheChooser() {
         QSKIP("run as a child by failedCheckInsideTheChooserEndsTheTest");
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
     TFormA form(120.0, nullptr);
     Prepare(form);
     ShowAndAct(form, [&] {

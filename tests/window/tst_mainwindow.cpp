@@ -166,7 +166,7 @@ private slots:
         QVERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
         QVERIFY(window.flags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(window.title(), QStringLiteral("Tandrel"));
-        QCOMPARE(DrawingFileName, Square);
+        QCOMPARE(QString::fromStdU16String(DrawingFileName), Square);
         QCOMPARE(PointCount, 6);
 
         QVERIFY(window.AnimationTimer().isActive());
@@ -297,7 +297,7 @@ private slots:
         auto window = std::make_unique<TfrmGL>();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        DrawingFileName = QStringLiteral("/somewhere/else.dxf");
+        DrawingFileName = u"/somewhere/else.dxf";
 
         bool timedOut = false;
         QTimer::singleShot(100, window.get(),
@@ -316,7 +316,7 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(QOpenGLContext::currentContext(), nullptr);
         // ...and only then: destroying the window writes nothing more.
-        DrawingFileName = QStringLiteral("/not/written.dxf");
+        DrawingFileName = u"/not/written.dxf";
         window.reset();
         QCOMPARE(StoredSetting(QStringLiteral("FileName")).toString(),
                  QStringLiteral("/somewhere/else.dxf"));
@@ -368,7 +368,7 @@ private slots:
         QCOMPARE(closer.Seen.modality, Qt::ApplicationModal);
         QCOMPARE(closer.Seen.pointer, Qt::ArrowCursor);
         QVERIFY(closer.Seen.active);
-        QCOMPARE(DrawingFileName, fileName);
+        QCOMPARE(QString::fromStdU16String(DrawingFileName), fileName);
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
 
         window.show();
@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(window.geometry(), QGuiApplication::primaryScreen()->geometry());
         QVERIFY(window.RenderingContext() != nullptr && window.RenderingContext()->isValid());
 
-        DrawingFileName = Square;
+        DrawingFileName = Square.toStdU16String();
         ReloadRequested = true;
         QTRY_COMPARE(PointCount, 6);
         const QSize size = window.size() * window.devicePixelRatio();
@@ -403,7 +403,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(closer.Seen.count, 0);
 
-        DrawingFileName = QStringLiteral(FIXTURES "/absent.dxf");
+        DrawingFileName = u"" FIXTURES "/absent.dxf";
         ReloadRequested = true;
         QTRY_COMPARE(closer.Seen.count, 1);
         QCOMPARE(closer.Seen.text, QStringLiteral("File not found."));
