@@ -25,7 +25,7 @@ struct ConvertReport {
     std::int64_t placementsCut = 0; // entities not placed because blocks placed too many
     std::int64_t pointsCut = 0;     // pieces not flattened because the drawing had too many points
 
-    double width = 0;  // the drawing's extent, in its own units
+    double width = 0; // the drawing's extent, in its own units
     double height = 0;
     std::int64_t pieces = 0;       // flattened pieces
     std::int64_t strokes = 0;      // pieces after joining those whose ends meet
@@ -33,8 +33,8 @@ struct ConvertReport {
     std::int64_t dropped = 0;      // the smallest strokes, left out so that the rest fits
     double tolerance = 0;          // of the simplification, in drawing units; 0: none
     std::int64_t polylines = 0;    // written
-    std::int64_t points = 0;       // vertices written, the breaks between packed strokes not counted
-    std::int64_t breaks = 0;       // (0, 0) vertices that separate strokes packed into one polyline
+    std::int64_t points = 0; // vertices written, the breaks between packed strokes not counted
+    std::int64_t breaks = 0; // (0, 0) vertices that separate strokes packed into one polyline
 
     // The lines plimsek-convert prints on standard error, each ending in '\n'.
     std::string Describe() const;

@@ -1,0 +1,187 @@
+#include "Budget.h"
+
+#include "Fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace plimsek::convert {
+
+namespace {
+
+constexpr double Always = std::numeric_limits<double>::infinity();
+// Douglas-Peucker can take time that grows with the square of a stroke's
+// points; strokes are simplified in blocks of at most this many, whose
+// joints are always kept.
+constexpr std::size_t Block = 8192;
+
+Vec2 ToVec(GridPoint p) {
+    return {double(p.x), double(p.y)};
+}
+
+double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a;
+    const double length2 = Dot(ab, ab);
+    if (length2 == 0) return Length(p - a);
+    const double t = std::clamp(Dot(p - a, ab) / length2, 0.0, 1.0);
+    return Length(p - (a + t * ab));
+}
+
+struct Segment {
+    std::size_t a;
+    std::size_t b;
+    double limit;
+};
+
+// Each point's tolerance is its distance at the split that chose it, but no
+// more than the split above it: Douglas-Peucker keeps a point only when every
+// split on the way to it was kept.
+void Split(std::span<const GridPoint> s, std::size_t a, std::size_t b, std::vector<double>& out,
+           std::vector<Segment>& stack) {
+    stack.push_back({a, b, Always});
+    while (!stack.empty()) {
+        const Segment seg = stack.back();
+        stack.pop_back();
+        if (seg.b - seg.a < 2) continue;
+        const Vec2 pa = ToVec(s[seg.a]);
+        const Vec2 pb = ToVec(s[seg.b]);
+        std::size_t far = seg.a + 1;
+        double farthest = -1;
+        for (std::size_t k = seg.a + 1; k < seg.b; ++k) {
+            const double d = DistanceToSegment(ToVec(s[k]), pa, pb);
+            if (d > farthest) {
+                farthest = d;
+                far = k;
+            }
+        }
+        const double d = std::min(farthest, seg.limit);
+        out[far] = d;
+        stack.push_back({seg.a, far, d});
+        stack.push_back({far, seg.b, d});
+    }
+}
+
+double LargerSide(std::span<const GridPoint> s) {
+    std::int32_t x0 = s[0].x, x1 = s[0].x, y0 = s[0].y, y1 = s[0].y;
+    for (const GridPoint p : s) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    return std::max(double(x1) - x0, double(y1) - y0);
+}
+
+} // namespace
+
+void Importance(std::span<const GridPoint> s, std::vector<double>& out) {
+    out.assign(s.size(), 0.0);
+    if (s.empty()) return;
+    const std::size_t last = s.size() - 1;
+    out[0] = out[last] = Always;
+    std::vector<std::size_t> fixed{0};
+    if (s.size() >= 3 && s[0] == s[last]) {
+        std::size_t far = 1;
+        double farthest = -1;
+        for (std::size_t k = 1; k < last; ++k) {
+            const double d = Length(ToVec(s[k]) - ToVec(s[0]));
+            if (d > farthest) {
+                farthest = d;
+                far = k;
+            }
+        }
+        out[far] = Always;
+        fixed.push_back(far);
+    }
+    fixed.push_back(last);
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i + 1 < fixed.size(); ++i)
+        for (std::size_t k = fixed[i]; k < fixed[i + 1]; k += Block)
+            cuts.push_back(k);
+    cuts.push_back(last);
+    std::vector<Segment> stack;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        out[cuts[i]] = Always;
+        Split(s, cuts[i], cuts[i + 1], out, stack);
+    }
+}
+
+Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
+    Budgeted result;
+    const std::size_t n = strokes.size();
+    if (static_cast<std::int64_t>(strokes.points.size() + n) <= entries) {
+        result.strokes = strokes;
+        return result;
+    }
+
+    std::vector<double> importance(strokes.points.size());
+    std::vector<double> one;
+    for (std::size_t i = 0; i < n; ++i) {
+        Importance(strokes[i], one);
+        std::copy(one.begin(), one.end(), importance.begin() + strokes.begin(i));
+    }
+    auto kept = [&](std::size_t i, double tolerance) {
+        std::int64_t count = 0;
+        for (std::size_t k = strokes.begin(i); k < strokes.ends[i]; ++k)
+            count += importance[k] > tolerance;
+        return count;
+    };
+
+    // Without the smallest strokes, as few as it takes to fit at the largest tolerance.
+    const double most = MostSimplification * 2 * FitHalfSide * GridSteps;
+    std::vector<std::int64_t> cost(n);
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        total += cost[i] = 1 + kept(i, most);
+    std::vector<bool> keep(n, true);
+    if (total > entries) {
+        std::vector<double> size(n);
+        for (std::size_t i = 0; i < n; ++i)
+            size[i] = LargerSide(strokes[i]);
+        std::vector<std::size_t> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return size[a] < size[b]; });
+        for (std::size_t k = 0; k < n && total > entries; ++k) {
+            keep[order[k]] = false;
+            total -= cost[order[k]];
+            ++result.dropped;
+        }
+    }
+
+    // The smallest tolerance that fits: the points that always stay, and of
+    // the others as many of the most important as there is room for.
+    std::int64_t base = 0;
+    std::vector<double> values;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!keep[i]) continue;
+        ++base;
+        for (std::size_t k = strokes.begin(i); k < strokes.ends[i]; ++k) {
+            if (importance[k] == Always)
+                ++base;
+            else
+                values.push_back(importance[k]);
+        }
+    }
+    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(0, entries - base));
+    const bool all = values.size() <= room;
+    double tolerance = 0;
+    if (!all) {
+        std::nth_element(values.begin(), values.begin() + room, values.end(), std::greater<>());
+        tolerance = values[room];
+    }
+    result.tolerance = all ? 0 : std::max(tolerance, std::numeric_limits<double>::min());
+
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!keep[i]) continue;
+        for (std::size_t k = strokes.begin(i); k < strokes.ends[i]; ++k)
+            if (all || importance[k] > tolerance)
+                result.strokes.points.push_back(strokes.points[k]);
+        result.strokes.close();
+    }
+    return result;
+}
+
+} // namespace plimsek::convert

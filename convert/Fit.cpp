@@ -1,0 +1,63 @@
+#include "Fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plimsek::convert {
+
+void Extent::add(Vec2 p) {
+    if (empty) {
+        min = max = p;
+        empty = false;
+        return;
+    }
+    min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+    max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+}
+
+double Extent::largerSide() const {
+    return std::max(width(), height());
+}
+
+Extent ExtentOf(std::span<const Vec2> points) {
+    Extent extent;
+    for (const Vec2 p : points)
+        extent.add(p);
+    return extent;
+}
+
+Fit FitInto(const Extent& extent) {
+    Fit fit;
+    if (extent.empty) return fit;
+    fit.center = 0.5 * (extent.min + extent.max);
+    const double side = extent.largerSide();
+    fit.scale = side > 0 ? 2 * FitHalfSide / side : 0;
+    return fit;
+}
+
+GridPolylines ToGrid(const Pieces& strokes, const Fit& fit, std::int64_t& empty) {
+    GridPolylines grid;
+    grid.points.reserve(strokes.points.size());
+    auto step = [](double v) {
+        const double limit = FitHalfSide * GridSteps;
+        return static_cast<std::int32_t>(std::lround(std::clamp(v * GridSteps, -limit, limit)));
+    };
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const std::size_t start = grid.points.size();
+        for (const Vec2 p : strokes[i]) {
+            const Vec2 d = fit(p);
+            GridPoint g{step(d.x), step(d.y)};
+            if (g.x == 0 && g.y == 0) g.x = 1;
+            if (grid.points.size() == start || !(grid.points.back() == g)) grid.points.push_back(g);
+        }
+        if (grid.points.size() - start < 2) {
+            grid.points.resize(start);
+            ++empty;
+            continue;
+        }
+        grid.close();
+    }
+    return grid;
+}
+
+} // namespace plimsek::convert

@@ -1,0 +1,81 @@
+#include "FlattenDrawing.h"
+
+#include "BlockWalk.h"
+#include "EntityGeometry.h"
+#include "Fit.h"
+
+namespace plimsek::convert {
+
+namespace {
+
+class Sampler final : public PlacementVisitor {
+public:
+    void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+        points_.clear();
+        if (!geometry_.addSamples(e, list, placed, points_)) {
+            ++unreadable;
+            return;
+        }
+        for (const Vec2 p : points_)
+            extent.add(p);
+    }
+    Extent extent;
+    std::int64_t unreadable = 0;
+
+private:
+    EntityGeometry geometry_;
+    std::vector<Vec2> points_;
+};
+
+class Flattener final : public PlacementVisitor {
+public:
+    Flattener(double tolerance, Pieces& pieces) : tolerance_(tolerance), pieces_(pieces) {}
+    void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+        if (pieces_.points.size() >= MostPoints) {
+            ++cut;
+            return;
+        }
+        geometry_.flatten(e, list, placed, tolerance_, pieces_);
+    }
+    std::int64_t cut = 0;
+
+private:
+    EntityGeometry geometry_;
+    double tolerance_;
+    Pieces& pieces_;
+};
+
+} // namespace
+
+FlatDrawing FlattenDrawing(const DrawingData& data) {
+    FlatDrawing flat;
+    ConvertReport& r = flat.report;
+
+    Sampler sampler;
+    const WalkCounts counts = WalkModelSpace(data, sampler);
+    flat.tolerance = FlatteningShare * sampler.extent.largerSide();
+    Flattener flattener(flat.tolerance, flat.pieces);
+    WalkModelSpace(data, flattener);
+
+    r.read = data.read;
+    r.blocks = data.blockCount;
+    for (std::size_t i = 0; i < data.leftOutNames.size(); ++i) {
+        const std::string& name = data.leftOutNames[i];
+        if (const auto n = counts.leftOut[int(LeftOutReason::NotLines)][i]) r.notLines[name] += n;
+        if (const auto n = counts.leftOut[int(LeftOutReason::Unknown)][i]) r.unknown[name] += n;
+        r.unreadable += counts.leftOut[int(LeftOutReason::Unreadable)][i];
+    }
+    r.unreadable += sampler.unreadable;
+    r.paperSpace = data.paperSpace;
+    r.hiddenLayers = counts.hiddenLayers;
+    r.missingBlocks = counts.missingBlocks;
+    r.placementsCut = counts.placementsCut;
+    r.pointsCut = flattener.cut;
+    r.pieces = static_cast<std::int64_t>(flat.pieces.size());
+    const Extent extent = ExtentOf(flat.pieces.points);
+    r.width = extent.width();
+    r.height = extent.height();
+    return flat;
+}
+
+} // namespace plimsek::convert

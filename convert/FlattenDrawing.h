@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Convert.h"
+#include "DrawingData.h"
+#include "Pieces.h"
+
+namespace plimsek::convert {
+
+// Curves are flattened to this share of the drawing's larger side: under
+// 0.05 %, with room to spare for a first look at the size that can only be
+// smaller than the drawing is.
+inline constexpr double FlatteningShare = 0.0004;
+// Beyond this many points a drawing is cut: the picture has long been as
+// good as 5,000 entries can make it, and memory stays bounded.
+inline constexpr std::size_t MostPoints = 16'000'000;
+
+struct FlatDrawing {
+    Pieces pieces;        // in the drawing's own units, in the order of the walk
+    ConvertReport report; // what was read and left out, the pieces and the extent
+    double tolerance = 0; // of the flattening
+};
+
+// Walks the model space twice: once for points on every entity, whose extent
+// sets the flattening's tolerance, once to flatten each entity into a piece.
+FlatDrawing FlattenDrawing(const DrawingData& data);
+
+} // namespace plimsek::convert

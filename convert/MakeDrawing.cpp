@@ -1,0 +1,62 @@
+#include "MakeDrawing.h"
+
+#include "Arrange.h"
+#include "Budget.h"
+#include "DxfWriter.h"
+#include "Fit.h"
+#include "FlattenDrawing.h"
+#include "Join.h"
+
+namespace plimsek::convert {
+
+namespace {
+
+std::string Counted(const std::map<std::string, std::int64_t>& kinds) {
+    std::string text;
+    for (const auto& [name, count] : kinds)
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+    return text;
+}
+
+// What the drawing held instead of lines, for the user who expected a picture.
+std::string NothingToDraw(const ConvertReport& r) {
+    std::string why = Counted(r.notLines);
+    auto also = [&why](std::int64_t n, const std::string& what) {
+        if (n > 0) why += (why.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+    };
+    for (const auto& [name, count] : r.unknown)
+        also(count, name);
+    also(r.paperSpace, "in paper space");
+    also(r.hiddenLayers, "on layers that are off or frozen");
+    also(r.missingBlocks, "references to blocks the file does not define");
+    also(r.unreadable, "unreadable");
+    also(r.pieces, r.pieces == 1 ? "piece of no size" : "pieces of no size");
+    return "nothing to draw: " + (why.empty() ? std::string("the drawing has no entities") : why);
+}
+
+} // namespace
+
+std::string MakeDrawing(const DrawingData& data, ConvertReport& report) {
+    FlatDrawing flat = FlattenDrawing(data);
+    report = flat.report;
+    const Extent extent = ExtentOf(flat.pieces.points);
+    const double side = extent.largerSide();
+    if (!(side > 0)) throw ConvertError(NothingToDraw(report));
+
+    const Pieces strokes = JoinPieces(flat.pieces, JoinShare * side);
+    report.strokes = static_cast<std::int64_t>(strokes.size());
+    const Fit fit = FitInto(extent);
+    const GridPolylines grid = ToGrid(strokes, fit, report.emptyStrokes);
+    if (grid.size() == 0) throw ConvertError(NothingToDraw(report));
+
+    const Budgeted budgeted = FitBudget(grid);
+    report.dropped = budgeted.dropped;
+    report.tolerance = budgeted.tolerance / GridSteps / fit.scale;
+    const GridPolylines polylines =
+        ArrangeForDisplay(budgeted.strokes, TableEntries, report.breaks);
+    report.polylines = static_cast<std::int64_t>(polylines.size());
+    report.points = static_cast<std::int64_t>(polylines.points.size()) - report.breaks;
+    return WriteR12(polylines);
+}
+
+} // namespace plimsek::convert

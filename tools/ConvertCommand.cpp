@@ -1,0 +1,113 @@
+// plimsek-convert [--quiet] IN.dxf OUT.dxf
+// plimsek-convert --pieces IN.dxf
+//
+// Turns any ASCII DXF drawing into one that the display shows well, and tells
+// on standard error what it did. --pieces prints the flattened pieces instead,
+// in the drawing's own units, for comparing the reading with other readers.
+
+#include "Convert.h"
+#include "DrawingInput.h"
+#include "FlattenDrawing.h"
+#include "IoError.h"
+#include "app/ErrorText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace plimsek;
+using namespace plimsek::convert;
+
+constexpr const char* UsageText = "usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n"
+                                  "       plimsek-convert --pieces IN.dxf\n";
+
+constexpr const char* HelpText =
+    "\n"
+    "Converts a DXF drawing (ASCII, R12 to R2018) into an R12 DXF drawing that\n"
+    "Plimsek shows well: lines, arcs, circles, ellipses, splines, polylines and\n"
+    "blocks become at most 100 polylines of at most 5,000 points in all, fitted\n"
+    "into -95...95, the largest outlines drawn first. OUT.dxf is written whole or\n"
+    "not at all; - writes standard output. What was read, left out and written\n"
+    "is told on standard error.\n"
+    "\n"
+    "  --quiet    tell nothing but errors\n"
+    "  --pieces   print every flattened piece of IN.dxf in its own units, before\n"
+    "             joining, fitting and simplifying: one point a line (x y), a\n"
+    "             blank line after each piece\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n";
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "plimsek-convert: %s\n%s", problem, UsageText);
+    return 2;
+}
+
+void PrintPieces(const std::string& in) {
+    DrawingData data;
+    ReadDrawingFile(in, data);
+    const FlatDrawing flat = FlattenDrawing(data);
+    for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
+        for (const Vec2 p : flat.pieces[i])
+            std::printf("%.17g %.17g\n", p.x, p.y);
+        std::printf("\n");
+    }
+    if (std::fflush(stdout) != 0) throw ConvertError("cannot write standard output");
+}
+
+// A message that names the file, whoever raised it.
+std::string Named(const std::string& file, const std::string& message) {
+    return message.starts_with(file) ? message : file + ": " + message;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool quiet = false;
+    bool pieces = false;
+    std::vector<std::string> files;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--help") {
+            std::printf("%s%s", UsageText, HelpText);
+            return 0;
+        } else if (options && arg == "--version") {
+            std::printf("plimsek-convert %s\n", PLIMSEK_VERSION);
+            return 0;
+        } else if (options && arg == "--quiet") {
+            quiet = true;
+        } else if (options && arg == "--pieces") {
+            pieces = true;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return Usage(("unknown option " + arg).c_str());
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.size() != (pieces ? 1u : 2u))
+        return Usage(pieces ? "--pieces takes one drawing" : "give a drawing and an output file");
+
+    const std::string& in = files[0];
+    try {
+        if (pieces) {
+            PrintPieces(in);
+            return 0;
+        }
+        const ConvertReport report = ConvertDrawing(in, files[1]);
+        if (!quiet) std::fputs(report.Describe().c_str(), stderr);
+        return 0;
+    } catch (const ConvertError& e) {
+        std::fprintf(stderr, "plimsek-convert: %s\n", e.what());
+    } catch (const IoError& e) {
+        std::fprintf(stderr, "plimsek-convert: %s\n", Named(in, ErrorBoxText(e.what())).c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "plimsek-convert: %s: not enough memory\n", in.c_str());
+    }
+    return 1;
+}
