@@ -159,7 +159,9 @@ def opens_with_plimsek(probe):
         check("image/vnd.dxf" in kind, "the file's type: %r" % kind)
         offered = run("gio", "mime", "image/vnd.dxf", env=env)
         check("plimsek-show.desktop" in offered, "not offered for DXF files: %r" % offered)
-        run("gio", "launch", entry, drawing, env=env)
+        # Plimsek outlives gio and would hold captured output open.
+        subprocess.run(["gio", "launch", entry, drawing], env=env, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("Plimsek full screen",
                  lambda: (display.window("Tandrel") or (None,) * 6)[2:] == (0, 0, 640, 480))
         kept = os.path.join(home, ".local", "share", "Plimsek", "drawings", "plate.dxf")
