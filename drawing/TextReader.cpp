@@ -25,12 +25,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-const char* FindLineEnd(const char* p, const char* end) {
-    while (p < end && !IsLineEnd(*p))
-        ++p;
-    return p;
-}
-
 // A group code field: an optional sign and decimal digits that fit an int32.
 bool ParseGroupCode(std::string_view token, std::int32_t& code) {
     std::string_view digits = token;
@@ -84,23 +78,19 @@ bool TextReader::fill() {
     return n > 0;
 }
 
-bool TextReader::atEnd() {
-    return pos_ == end_ && !fill();
-}
-
 void TextReader::consumeLineEnd() {
     const char c = buffer_[pos_++];
     if (c == '\r' && (pos_ < end_ || fill()) && buffer_[pos_] == '\n') ++pos_;
 }
 
-// The fast path: values are short and nearly always whole in the buffer, so
-// they are looked at where they are, not copied.
-void TextReader::readLine(Line& line) {
-    std::size_t scanned = 0; // bytes after pos_ known to hold no line end
+// Values are short and nearly always whole in the buffer, so they are looked
+// at where they are, not copied; readLine() has done so if it could. `scanned`
+// bytes after pos_ are known to hold no line end.
+void TextReader::readLineSlowly(Line& line, std::size_t scanned) {
     for (;;) {
         const char* begin = buffer_ + pos_;
         const char* end = buffer_ + end_;
-        const char* p = FindLineEnd(begin + scanned, end);
+        const char* p = findLineEnd(begin + scanned, end);
         // In place once the line and its whole line end (a CR's LF too) are here.
         if (p < end ? *p == '\n' || p + 1 < end || sourceDone_ : sourceDone_) {
             if (static_cast<std::size_t>(p - begin) <= Line::Capacity) {
@@ -140,7 +130,7 @@ void TextReader::readLineInParts(Line& line) {
     while (pos_ < end_ || fill()) {
         const char* begin = buffer_ + pos_;
         const char* end = buffer_ + end_;
-        const char* p = FindLineEnd(begin, end);
+        const char* p = findLineEnd(begin, end);
 
         const std::size_t length = p - begin;
         const std::size_t kept = std::min(length, Line::Capacity - size);
@@ -210,39 +200,31 @@ bool TextReader::skipToLine(std::string_view word) {
     }
 }
 
-std::int32_t TextReader::readGroupCode() {
-    // The fast path: the codes as writers put them, right-aligned digits
-    // directly followed by the line end. Up to 9 digits cannot overflow.
-    if (end_ - pos_ >= 2) {
-        const char* const last = buffer_ + end_ - 1; // a CR's LF stays in reach
-        const char* p = buffer_ + pos_;
-        while (p < last && *p == ' ')
-            ++p;
-        const char* const digits = p;
-        std::int32_t code = 0;
-        while (p < last && IsDigit(*p) && p - digits < 9)
-            code = code * 10 + (*p++ - '0');
-        if (p > digits && p < last && IsLineEnd(*p)) {
-            if (*p++ == '\r' && *p == '\n') ++p;
-            pos_ = p - buffer_;
-            return code;
-        }
-    }
+// Any group code readPlainGroupCode() does not take: blanks and empty lines
+// before it, a sign, more digits, something after it on its line, a line end
+// beyond the buffer, or no number at all.
+bool TextReader::readAnyGroupCode(std::int32_t& code) {
+    bool lineStart = true; // callers stand at the start of a line
     for (;;) {
-        if (pos_ == end_ && !fill()) return 0;
+        if (pos_ == end_ && !fill()) {
+            code = 0;
+            return true;
+        }
         if (static_cast<unsigned char>(buffer_[pos_]) > 32) break;
+        lineStart = IsLineEnd(buffer_[pos_]);
         ++pos_;
     }
-    char token[32];
+    // The token stays where it is until it is judged: fill() keeps every byte
+    // from pos_ on, and a token of at most 32 bytes always fits.
     std::size_t n = 0;
-    while (n < sizeof token && (pos_ < end_ || fill()) &&
-           static_cast<unsigned char>(buffer_[pos_]) > 32)
-        token[n++] = buffer_[pos_++];
+    while (n < 32 && (pos_ + n < end_ || fill()) &&
+           static_cast<unsigned char>(buffer_[pos_ + n]) > 32)
+        ++n;
+    const bool valid = ParseGroupCode({buffer_ + pos_, n}, code);
+    if (!valid && lineStart) return false;
+    pos_ += n;
     skipRestOfLine();
-
-    std::int32_t code = 0;
-    if (!ParseGroupCode({token, n}, code)) throw IoError("Invalid numeric input");
-    return code;
+    return valid;
 }
 
 namespace {

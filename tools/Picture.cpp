@@ -9,31 +9,7 @@
 #include <QImage>
 #include <QString>
 
-#include <charconv>
-#include <cstring>
-
 namespace plimsek {
-namespace {
-
-bool ParseSide(const char* first, const char* last, int& side) {
-    if (first == last || *first < '0' || *first > '9') return false;
-    const auto [end, error] = std::from_chars(first, last, side);
-    return error == std::errc() && end == last && side >= 1 && side <= MaxPictureSide;
-}
-
-} // namespace
-
-bool ParsePictureSize(const char* text, int& width, int& height) {
-    const char* end = text + std::strlen(text);
-    const char* x = std::strchr(text, 'x');
-    if (x == nullptr) return false;
-    int w = 0;
-    int h = 0;
-    if (!ParseSide(text, x, w) || !ParseSide(x + 1, end, h)) return false;
-    width = w;
-    height = h;
-    return true;
-}
 
 std::string WritePicture(const PictureOptions& options) {
     OffscreenFrame frame(options.width, options.height);

@@ -70,35 +70,64 @@ private slots:
             QCOMPARE(AllLines(bytes, chunk), lines);
     }
 
-    // Each pair as "code=value"; "error" where reading the code fails.
+    // Each pair as "code=value"; "error" where reading the code fails, and then
+    // the line tryReadGroupCode() leaves the reader at: the bad code's own line
+    // when the code began it, the next one otherwise.
     void groupCodes_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("pairs");
-        QTest::newRow("plain") << QByteArray("0\r\nVERTEX\r\n10\r\n1.5\r\n") << "0=VERTEX 10=1.5";
+        QTest::addColumn<QString>("after");
+        QTest::newRow("plain") << QByteArray("0\r\nVERTEX\r\n10\r\n1.5\r\n") << "0=VERTEX 10=1.5"
+                               << "";
         QTest::newRow("right-aligned")
-            << QByteArray("  0\r\nSEQEND\r\n 10\r\n2\r\n") << "0=SEQEND 10=2";
+            << QByteArray("  0\r\nSEQEND\r\n 10\r\n2\r\n") << "0=SEQEND 10=2"
+            << "";
         QTest::newRow("blanks, tabs and empty lines before")
-            << QByteArray("\r\n \t\r\n  20\r\nv\r\n") << "20=v";
-        QTest::newRow("rest of the line dropped") << QByteArray("10 junk\r\nv\r\n") << "10=v";
-        QTest::newRow("signs") << QByteArray("+5\r\na\r\n-5\r\nb\r\n") << "5=a -5=b";
-        QTest::newRow("int32 limits") << QByteArray("2147483647\r\na\r\n-2147483648\r\nb\r\n")
-                                      << "2147483647=a -2147483648=b";
+            << QByteArray("\r\n \t\r\n  20\r\nv\r\n") << "20=v"
+            << "";
+        QTest::newRow("rest of the line dropped") << QByteArray("10 junk\r\nv\r\n") << "10=v"
+                                                  << "";
+        QTest::newRow("signs") << QByteArray("+5\r\na\r\n-5\r\nb\r\n") << "5=a -5=b"
+                               << "";
+        QTest::newRow("int32 limits")
+            << QByteArray("2147483647\r\na\r\n-2147483648\r\nb\r\n") << "2147483647=a -2147483648=b"
+            << "";
         QTest::newRow("only 32 characters taken") << QByteArray(31, '0') + "10\r\nv\r\n"
-                                                  << "1=v";
+                                                  << "1=v"
+                                                  << "";
         QTest::newRow("only blanks left is code 0")
-            << QByteArray("10\r\nv\r\n  \r\n\r\n") << "10=v 0=";
-        QTest::newRow("Ctrl-Z after the code") << QByteArray("10\x1a\r\nv\r\n") << "10=";
-        QTest::newRow("too large") << QByteArray("2147483648\r\nv\r\n") << "error";
-        QTest::newRow("too small") << QByteArray("-2147483649\r\nv\r\n") << "error";
-        QTest::newRow("decimal point") << QByteArray("1.0\r\nv\r\n") << "error";
-        QTest::newRow("letters") << QByteArray("10\r\nv\r\nSECTION\r\nv\r\n") << "10=v error";
-        QTest::newRow("sign alone") << QByteArray("-\r\nv\r\n") << "error";
-        QTest::newRow("two signs") << QByteArray("+-1\r\nv\r\n") << "error";
-        QTest::newRow("hex") << QByteArray("0x10\r\nv\r\n") << "error";
+            << QByteArray("10\r\nv\r\n  \r\n\r\n") << "10=v 0="
+            << "";
+        QTest::newRow("Ctrl-Z after the code") << QByteArray("10\x1a\r\nv\r\n") << "10="
+                                               << "";
+        QTest::newRow("too large") << QByteArray("2147483648\r\nv\r\n") << "error"
+                                   << "2147483648";
+        QTest::newRow("too small") << QByteArray("-2147483649\r\nv\r\n") << "error"
+                                   << "-2147483649";
+        QTest::newRow("decimal point") << QByteArray("1.0\r\nv\r\n") << "error"
+                                       << "1.0";
+        QTest::newRow("letters") << QByteArray("10\r\nv\r\nSECTION\r\nv\r\n") << "10=v error"
+                                 << "SECTION";
+        QTest::newRow("sign alone") << QByteArray("-\r\nv\r\n") << "error"
+                                    << "-";
+        QTest::newRow("two signs") << QByteArray("+-1\r\nv\r\n") << "error"
+                                   << "+-1";
+        QTest::newRow("hex") << QByteArray("0x10\r\nv\r\n") << "error"
+                             << "0x10";
+        QTest::newRow("bad code after an empty line")
+            << QByteArray("\r\nVERTEX\r\nv\r\n") << "error"
+            << "VERTEX";
+        QTest::newRow("bad code after blanks") << QByteArray("\r\n  x1 y\r\nv\r\n") << "error"
+                                               << "v";
+        QTest::newRow("bad code after a tab") << QByteArray("\tVERTEX\rv\r") << "error"
+                                              << "v";
+        QTest::newRow("long bad code") << QByteArray(40, 'x') + "\r\nv\r\n"
+                                       << "error" << QString(40, 'x');
     }
     void groupCodes() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, pairs);
+        QFETCH(QString, after);
         for (std::size_t chunk : Chunks) {
             MemorySource source(std::string_view(bytes.constData(), bytes.size()), chunk);
             TextReader reader(source);
@@ -115,6 +144,22 @@ private slots:
                 got << "error";
             }
             QCOMPARE(got.join(' '), pairs);
+
+            MemorySource again(std::string_view(bytes.constData(), bytes.size()), chunk);
+            TextReader tolerant(again);
+            QStringList read;
+            std::int32_t code = 0;
+            while (!tolerant.atEnd()) {
+                if (!tolerant.tryReadGroupCode(code)) {
+                    tolerant.readLine(value);
+                    read << "error";
+                    QCOMPARE(Text(value), after);
+                    break;
+                }
+                tolerant.readLine(value);
+                read << QString::number(code) + "=" + Text(value);
+            }
+            QCOMPARE(read.join(' '), pairs);
         }
     }
 
