@@ -226,7 +226,6 @@ def error_box(folder, tree, args):
         # From a terminal: the message there alone, no box to wait for.
         controller, terminal = pty.openpty()
         try:
-            started = time.monotonic()
             done = subprocess.run([tree.convert, "--show", missing], env=env,
                                   stdin=subprocess.DEVNULL, stderr=terminal, timeout=20)
             check(done.returncode == 1, "from a terminal: status %d" % done.returncode)
@@ -235,8 +234,7 @@ def error_box(folder, tree, args):
         finally:
             os.close(controller)
             os.close(terminal)
-    print("the error box, closed by a key, and none from a terminal (%.1f s)"
-          % (time.monotonic() - started))
+    print("the error box, closed by a key, and none from a terminal")
 
 
 def starts_the_program(folder, tree, args):
