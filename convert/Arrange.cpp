@@ -17,17 +17,6 @@ constexpr std::size_t MediumVertices = 10;
 // outline, which the animation should draw first.
 constexpr double OutlineShare = 0.25;
 
-double LargerSide(std::span<const GridPoint> s) {
-    std::int32_t x0 = s[0].x, x1 = s[0].x, y0 = s[0].y, y1 = s[0].y;
-    for (const GridPoint p : s) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return std::max(double(x1) - x0, double(y1) - y0);
-}
-
 double Length2(GridPoint a, GridPoint b) {
     const double dx = double(b.x) - a.x;
     const double dy = double(b.y) - a.y;
@@ -69,7 +58,7 @@ GridPolylines ArrangeForDisplay(const GridPolylines& strokes, std::int64_t entri
     const std::size_t n = strokes.size();
     std::vector<double> size(n);
     for (std::size_t i = 0; i < n; ++i)
-        size[i] = LargerSide(strokes[i]);
+        size[i] = StrokeSize(strokes[i]);
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -79,18 +68,26 @@ GridPolylines ArrangeForDisplay(const GridPolylines& strokes, std::int64_t entri
 
     GridPolylines out;
     if (static_cast<std::int64_t>(n) <= DrawnPolylines) {
-        // The outline is drawn first when its strokes are in the first group:
-        // those too short for it get points along their edges, while room is left.
+        // The outline is drawn first when none of its strokes is in a later
+        // group than a smaller stroke after it: those that would be are given
+        // points along their edges, while room is left.
+        std::vector<int> later(n + 1, 0); // the highest group from k on
+        for (std::size_t k = n; k-- > 0;)
+            later[k] = std::max(later[k + 1], DrawGroup(strokes[order[k]].size()));
         std::int64_t spare = entries - static_cast<std::int64_t>(strokes.points.size() + n);
         std::vector<GridPoint> s;
-        for (const std::size_t i : order) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = order[k];
             const auto stroke = strokes[i];
             s.assign(stroke.begin(), stroke.end());
             const bool outline = size[i] >= OutlineShare * 2 * FitHalfSide * GridSteps;
+            const std::size_t target = later[k + 1] == 2   ? LongVertices
+                                       : later[k + 1] == 1 ? MediumVertices
+                                                           : 0;
             const auto missing =
-                static_cast<std::int64_t>(LongVertices) - static_cast<std::int64_t>(s.size());
+                static_cast<std::int64_t>(target) - static_cast<std::int64_t>(s.size());
             if (outline && missing > 0 && missing <= spare) {
-                Densify(s, LongVertices);
+                Densify(s, target);
                 spare -= static_cast<std::int64_t>(s.size() - stroke.size());
             }
             out.points.insert(out.points.end(), s.begin(), s.end());

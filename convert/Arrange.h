@@ -9,10 +9,10 @@ namespace plimsek::convert {
 // The display draws polylines of 50 vertices or more first, then those of
 // 10 to 49, then the rest, each group in file order. Arranges strokes into
 // the polylines to write so that it draws them largest first:
-// - up to 100 strokes: one polyline each, largest first; the strokes of the
-//   outline (a quarter of the drawing's larger side or more) that are too
-//   short for the first group are given points along their own edges, from
-//   what is left of `entries`, so that they are drawn before the details;
+// - up to 100 strokes: one polyline each, largest first; a stroke of the
+//   outline (a quarter of the drawing's larger side or more) that is in a
+//   later group than a smaller stroke after it is given points along its own
+//   edges, from what is left of `entries`, so that it is drawn before it;
 // - more: consecutive strokes packed into polylines of at least 50 vertices,
 //   separated by a vertex at (0, 0), where the display breaks the line; their
 //   number is counted in `breaks`.

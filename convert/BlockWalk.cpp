@@ -11,8 +11,8 @@ namespace {
 
 class Walk {
 public:
-    Walk(const DrawingData& data, PlacementVisitor& visitor)
-        : data_(data), visitor_(visitor), active_(data.blocks.size(), false) {
+    Walk(const DrawingData& data, PlacementVisitor& visitor, std::int64_t most)
+        : data_(data), visitor_(visitor), active_(data.blocks.size(), false), most_(most) {
         for (auto& counts : counts_.leftOut)
             counts.assign(data.leftOutNames.size(), 0);
     }
@@ -41,7 +41,7 @@ private:
                 insert(e, entities, placed, layer, depth);
             } else if (hidden(layer)) {
                 ++counts_.hiddenLayers;
-            } else if (depth > 0 && placements_ >= MostPlacements) {
+            } else if (depth > 0 && placements_ >= most_) {
                 ++counts_.placementsCut;
             } else {
                 if (depth > 0) ++placements_;
@@ -74,7 +74,7 @@ private:
         active_[e.detail] = true;
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
-                if (placements_ >= MostPlacements) {
+                if (placements_ >= most_) {
                     counts_.placementsCut += std::int64_t{rows - row} * columns - column;
                     active_[e.detail] = false;
                     return;
@@ -91,6 +91,7 @@ private:
     std::vector<bool> active_; // blocks being expanded above the current one
     WalkCounts counts_;
     std::int64_t placements_ = 0;
+    std::int64_t most_;
 };
 
 } // namespace
@@ -115,8 +116,9 @@ Transform InsertTransform(const double* n, Vec3 base, int column, int row) {
     return t;
 }
 
-WalkCounts WalkModelSpace(const DrawingData& data, PlacementVisitor& visitor) {
-    return Walk(data, visitor).run();
+WalkCounts WalkModelSpace(const DrawingData& data, PlacementVisitor& visitor,
+                          std::int64_t mostPlacements) {
+    return Walk(data, visitor, mostPlacements).run();
 }
 
 } // namespace plimsek::convert

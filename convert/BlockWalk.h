@@ -30,6 +30,13 @@ struct WalkCounts {
 // The most entities that blocks may place in all: beyond it a drawing is a
 // pattern that repeats itself out of all measure, and the rest is counted, not drawn.
 inline constexpr std::int64_t MostPlacements = 4'000'000;
+
+// How much of a drawing a conversion takes on; the fuzzer asks for less, so
+// that each of its inputs takes a moment.
+struct Limits {
+    std::int64_t placements = MostPlacements;
+    std::size_t points = 16'000'000; // flattened, beyond which a drawing is cut
+};
 // Deeper nesting than any drawing has; it keeps the walk's stack small.
 inline constexpr int MostNesting = 200;
 
@@ -44,6 +51,7 @@ Transform InsertTransform(const double* numbers, Vec3 base, int column, int row)
 // layer of the reference that places it, and a reference on a frozen layer
 // hides all of its block (as CAD programs show them). Throws ConvertError for
 // a block that inserts itself, directly or through others.
-WalkCounts WalkModelSpace(const DrawingData& data, PlacementVisitor& visitor);
+WalkCounts WalkModelSpace(const DrawingData& data, PlacementVisitor& visitor,
+                          std::int64_t mostPlacements = MostPlacements);
 
 } // namespace plimsek::convert

@@ -63,7 +63,9 @@ void Split(std::span<const GridPoint> s, std::size_t a, std::size_t b, std::vect
     }
 }
 
-double LargerSide(std::span<const GridPoint> s) {
+} // namespace
+
+double StrokeSize(std::span<const GridPoint> s) {
     std::int32_t x0 = s[0].x, x1 = s[0].x, y0 = s[0].y, y1 = s[0].y;
     for (const GridPoint p : s) {
         x0 = std::min(x0, p.x);
@@ -73,8 +75,6 @@ double LargerSide(std::span<const GridPoint> s) {
     }
     return std::max(double(x1) - x0, double(y1) - y0);
 }
-
-} // namespace
 
 void Importance(std::span<const GridPoint> s, std::vector<double>& out) {
     out.assign(s.size(), 0.0);
@@ -139,12 +139,14 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
     if (total > entries) {
         std::vector<double> size(n);
         for (std::size_t i = 0; i < n; ++i)
-            size[i] = LargerSide(strokes[i]);
+            size[i] = StrokeSize(strokes[i]);
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return size[a] < size[b]; });
-        for (std::size_t k = 0; k < n && total > entries; ++k) {
+        // The largest stays, however much it must be simplified beyond the
+        // bound: some picture is better than none.
+        for (std::size_t k = 0; k + 1 < n && total > entries; ++k) {
             keep[order[k]] = false;
             total -= cost[order[k]];
             ++result.dropped;

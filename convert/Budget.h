@@ -27,6 +27,9 @@ struct Budgeted {
 // largest tolerance allowed does not fit, without the smallest strokes.
 Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries = TableEntries);
 
+// A stroke's size: the larger side of its box, in grid steps.
+double StrokeSize(std::span<const GridPoint> stroke);
+
 // How much each point of a stroke matters: the Douglas-Peucker tolerance
 // below which it is kept (infinity for the ends, and for the point farthest
 // from the start of a closed stroke, which keeps it a figure).

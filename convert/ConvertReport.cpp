@@ -1,12 +1,12 @@
 #include "Convert.h"
+#include "ReportText.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace plimsek::convert {
 
-namespace {
-
-// 1234567 as "1,234,567".
 std::string Number(std::int64_t n) {
     std::string digits = std::to_string(n < 0 ? -n : n);
     for (std::size_t at = digits.size(); at > 3; at -= 3)
@@ -14,16 +14,22 @@ std::string Number(std::int64_t n) {
     return (n < 0 ? "-" : "") + digits;
 }
 
-std::string Decimal(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", v);
+std::string KindList(const std::map<std::string, std::int64_t>& kinds) {
+    std::vector<std::pair<std::int64_t, std::string>> byCount;
+    for (const auto& [name, count] : kinds)
+        byCount.emplace_back(-count, name);
+    std::sort(byCount.begin(), byCount.end());
+    std::string text;
+    for (const auto& [count, name] : byCount)
+        text += (text.empty() ? "" : ", ") + Number(-count) + " " + name;
     return text;
 }
 
-std::string Kinds(const std::map<std::string, std::int64_t>& kinds) {
-    std::string text;
-    for (const auto& [name, count] : kinds)
-        text += (text.empty() ? "" : ", ") + Number(count) + " " + name;
+namespace {
+
+std::string Decimal(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", v);
     return text;
 }
 
@@ -33,7 +39,7 @@ std::string ConvertReport::Describe() const {
     std::string text;
     auto line = [&text](const std::string& s) { text += s + "\n"; };
 
-    std::string kinds = Kinds(read);
+    std::string kinds = KindList(read);
     if (kinds.empty()) kinds = "no entities";
     if (blocks > 0) kinds += "; " + Number(blocks) + (blocks == 1 ? " block" : " blocks");
     line("read: " + kinds);
@@ -42,8 +48,9 @@ std::string ConvertReport::Describe() const {
     auto add = [&out](std::int64_t n, const std::string& why) {
         if (n > 0) out += (out.empty() ? "" : "; ") + Number(n) + " " + why;
     };
-    if (!notLines.empty()) out += Kinds(notLines) + " (not lines)";
-    if (!unknown.empty()) out += (out.empty() ? "" : "; ") + Kinds(unknown) + " (kinds not known)";
+    if (!notLines.empty()) out += KindList(notLines) + " (not lines)";
+    if (!unknown.empty())
+        out += (out.empty() ? "" : "; ") + KindList(unknown) + " (kinds not known)";
     add(paperSpace, "in paper space");
     add(hiddenLayers, "on layers that are off or frozen, or invisible");
     add(missingBlocks, "references to blocks the file does not define");

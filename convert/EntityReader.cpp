@@ -79,6 +79,15 @@ std::string_view Trimmed(std::string_view s) {
     return s;
 }
 
+// A name from the file as the report may print it: control characters, which
+// a terminal could take for commands, become '?'; kind names are kept short.
+std::string Printable(std::string_view name, std::size_t most = 1024) {
+    std::string text(name.substr(0, most));
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return text;
+}
+
 // Layer and block names are the same whatever their letters' case.
 std::string Key(std::string_view name) {
     std::string key(name);
@@ -196,8 +205,9 @@ private:
         return w;
     }
     double number() const { return ConvertDouble(value_); }
-    long long integer() const {
-        const double v = number();
+    long long integer() const { return Whole(number()); }
+    // Flags and counts are 16-bit in the format: a number beyond is none of them.
+    static long long Whole(double v) {
         return v >= -2e9 && v <= 2e9 ? static_cast<long long>(v) : 0;
     }
 
@@ -269,6 +279,7 @@ private:
         Block& block = data_.blocks[blockIndex(name)];
         if (block.defined) return; // a second definition of a name: the first holds
         block.defined = true;
+        block.name = Printable(name); // as the definition spells it, not a reference
         block.base = base;
         block.paperSpace = Key(name).starts_with("*PAPER_SPACE");
         if (block.paperSpace)
@@ -421,7 +432,7 @@ private:
         Common c;
         std::array<double, 5> header{0, 0, 0, 1, 0}; // elevation, extrusion, flags
         fields(header, PolylineSlots, c);
-        const auto flags = static_cast<long long>(header[4]);
+        const long long flags = Whole(header[4]);
         const bool is3d = (flags & Polyline3d) != 0;
         const bool mesh = (flags & PolylineMesh) != 0;
         const bool splineFit = (flags & PolylineSplineFit) != 0;
@@ -442,7 +453,7 @@ private:
             }
             if (v[5] == 0 || v[6] == 0) data_.displayReadsDifferently = true;
             if (mesh) continue;
-            if (splineFit && (static_cast<long long>(v[4]) & VertexSplineFrame)) {
+            if (splineFit && (Whole(v[4]) & VertexSplineFrame)) {
                 data_.displayReadsDifferently = true;
                 continue;
             }
@@ -560,10 +571,10 @@ private:
     void addLeftOut(EntityList& list, bool inBlock, const Common& c, std::string_view name,
                     LeftOutReason reason) {
         auto& names = data_.leftOutNames;
-        auto it = std::find(names.begin(), names.end(), name);
+        auto it = std::find(names.begin(), names.end(), Printable(name, 64));
         if (it == names.end()) {
             if (names.size() < MostKindNames) {
-                names.emplace_back(name);
+                names.emplace_back(Printable(name, 64));
                 it = names.end() - 1;
             } else {
                 it = std::find(names.begin(), names.end(), OtherKinds);
@@ -591,10 +602,11 @@ private:
             ++*lastKind_;
             return;
         }
-        auto it = data_.read.find(std::string(name));
+        auto it = data_.read.find(Printable(name, 64));
         if (it == data_.read.end()) {
-            if (data_.read.size() >= MostKindNames) name = OtherKinds;
-            it = data_.read.emplace(std::string(name), 0).first;
+            const std::string key =
+                data_.read.size() >= MostKindNames ? OtherKinds : Printable(name, 64);
+            it = data_.read.emplace(key, 0).first;
         }
         lastKindName_ = it->first;
         lastKind_ = &it->second;
@@ -618,7 +630,7 @@ private:
     std::int32_t blockIndex(std::string_view name) {
         auto [it, added] =
             blockIndexes_.emplace(Key(name), static_cast<std::int32_t>(blockIndexes_.size()));
-        if (added) data_.blocks.push_back(Block{std::string(name)});
+        if (added) data_.blocks.push_back(Block{Printable(name)});
         return it->second;
     }
 

@@ -29,9 +29,10 @@ private:
 
 class Flattener final : public PlacementVisitor {
 public:
-    Flattener(double tolerance, Pieces& pieces) : tolerance_(tolerance), pieces_(pieces) {}
+    Flattener(double tolerance, std::size_t most, Pieces& pieces)
+        : tolerance_(tolerance), most_(most), pieces_(pieces) {}
     void place(const Entity& e, const EntityList& list, const Transform& placed) override {
-        if (pieces_.points.size() >= MostPoints) {
+        if (pieces_.points.size() >= most_) {
             ++cut;
             return;
         }
@@ -42,20 +43,21 @@ public:
 private:
     EntityGeometry geometry_;
     double tolerance_;
+    std::size_t most_;
     Pieces& pieces_;
 };
 
 } // namespace
 
-FlatDrawing FlattenDrawing(const DrawingData& data) {
+FlatDrawing FlattenDrawing(const DrawingData& data, const Limits& limits) {
     FlatDrawing flat;
     ConvertReport& r = flat.report;
 
     Sampler sampler;
-    const WalkCounts counts = WalkModelSpace(data, sampler);
+    const WalkCounts counts = WalkModelSpace(data, sampler, limits.placements);
     flat.tolerance = FlatteningShare * sampler.extent.largerSide();
-    Flattener flattener(flat.tolerance, flat.pieces);
-    WalkModelSpace(data, flattener);
+    Flattener flattener(flat.tolerance, limits.points, flat.pieces);
+    WalkModelSpace(data, flattener, limits.placements);
 
     r.read = data.read;
     r.blocks = data.blockCount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockWalk.h"
 #include "Convert.h"
 #include "DrawingData.h"
 #include "Pieces.h"
@@ -10,9 +11,6 @@ namespace plimsek::convert {
 // 0.05 %, with room to spare for a first look at the size that can only be
 // smaller than the drawing is.
 inline constexpr double FlatteningShare = 0.0004;
-// Beyond this many points a drawing is cut: the picture has long been as
-// good as 5,000 entries can make it, and memory stays bounded.
-inline constexpr std::size_t MostPoints = 16'000'000;
 
 struct FlatDrawing {
     Pieces pieces;        // in the drawing's own units, in the order of the walk
@@ -22,6 +20,8 @@ struct FlatDrawing {
 
 // Walks the model space twice: once for points on every entity, whose extent
 // sets the flattening's tolerance, once to flatten each entity into a piece.
-FlatDrawing FlattenDrawing(const DrawingData& data);
+// Beyond `limits` the drawing is cut (the picture has long been as good as
+// 5,000 entries can make it), and the report says how much.
+FlatDrawing FlattenDrawing(const DrawingData& data, const Limits& limits = {});
 
 } // namespace plimsek::convert

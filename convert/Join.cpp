@@ -1,5 +1,7 @@
 #include "Join.h"
 
+#include "Fit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,78 +11,88 @@ namespace plimsek::convert {
 
 namespace {
 
-// The ends of all pieces in a grid of cells as wide as the tolerance, so that
-// the ends near a point are found in the nine cells around it. A hash table
-// of cells and chains of ends through one array: no allocation per end.
+// The ends of all pieces sorted into a grid of cells at least twice as wide
+// as the tolerance, so that the ends near a point are in the (at most) four
+// cells that its square of the tolerance's reach meets. About one end a cell,
+// the cells in one array and the ends cell by cell in another: a lookup reads
+// memory close to the last one, and nothing is allocated per end.
 class EndIndex {
 public:
-    EndIndex(const Pieces& pieces, double cell) : cell_(cell) {
-        origin_ = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
-        for (const Vec2 p : pieces.points)
-            origin_ = {std::min(origin_.x, p.x), std::min(origin_.y, p.y)};
-        std::size_t capacity = 16;
-        while (capacity < 4 * pieces.size())
-            capacity *= 2;
-        slots_.assign(capacity, Slot{});
-        next_.assign(2 * pieces.size(), -1);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const auto piece = pieces[i];
-            if (piece.size() < 2) continue;
-            add(2 * i, piece.front());
-            add(2 * i + 1, piece.back());
-        }
+    EndIndex(const Pieces& pieces, double tolerance) : reach_(tolerance) {
+        Extent box;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            if (pieces[i].size() >= 2) {
+                box.add(pieces[i].front());
+                box.add(pieces[i].back());
+            }
+        origin_ = box.min;
+        const double ends = 2.0 * static_cast<double>(pieces.size());
+        const double across = std::clamp(std::ceil(std::sqrt(ends)), 1.0, 4096.0);
+        cell_ = std::max(box.largerSide() / across, 2 * tolerance);
+        if (!(cell_ > 0)) cell_ = 1;
+        columns_ = Cell(box.width() / cell_) + 1;
+        rows_ = Cell(box.height() / cell_) + 1;
+
+        // Counted, then placed: the ends of cell c are ends_[start_[c] ... start_[c + 1]).
+        start_.assign(columns_ * rows_ + 1, 0u);
+        auto each = [&](auto&& f) {
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const auto piece = pieces[i];
+                if (piece.size() < 2) continue;
+                f(2 * i, piece.front());
+                f(2 * i + 1, piece.back());
+            }
+        };
+        each([&](std::size_t, Vec2 p) { ++start_[cellOf(p) + 1]; });
+        for (std::size_t c = 1; c < start_.size(); ++c)
+            start_[c] += start_[c - 1];
+        ends_.resize(start_.back());
+        std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+        each([&](std::size_t end, Vec2 p) {
+            ends_[fill[cellOf(p)]++] = {static_cast<std::uint32_t>(end),
+                                        static_cast<float>(p.x - origin_.x),
+                                        static_cast<float>(p.y - origin_.y)};
+        });
     }
 
-    // Calls visit(end) for every end in the cells around p; an end is
-    // 2 * piece, plus 1 for the piece's last point.
+    // Calls visit(end, point) for every end in the cells within reach of p;
+    // an end is 2 * piece, plus 1 for the piece's last point.
     template <class Visit> void near(Vec2 p, Visit&& visit) const {
-        const auto [cx, cy] = cellOf(p);
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy)
-                for (std::int64_t end = find(cx + dx, cy + dy); end >= 0; end = next_[end])
-                    visit(static_cast<std::size_t>(end));
+        const std::size_t x0 = Column(p.x - reach_), x1 = Column(p.x + reach_);
+        const std::size_t y0 = Row(p.y - reach_), y1 = Row(p.y + reach_);
+        for (std::size_t y = y0; y <= y1; ++y)
+            for (std::size_t x = x0; x <= x1; ++x) {
+                const std::size_t c = y * columns_ + x;
+                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+                    visit(ends_[k].end, origin_ + Vec2{ends_[k].x, ends_[k].y});
+            }
     }
 
 private:
-    struct Slot {
-        std::int64_t cx = 0;
-        std::int64_t cy = 0;
-        std::int64_t head = -1; // -1: empty
-    };
+    // Clamped, so that a point outside the grid finds its edge cells.
+    static std::size_t Cell(double offset) {
+        return static_cast<std::size_t>(std::clamp(std::floor(offset), 0.0, 4097.0));
+    }
+    std::size_t Column(double x) const {
+        return std::min(Cell((x - origin_.x) / cell_), columns_ - 1);
+    }
+    std::size_t Row(double y) const { return std::min(Cell((y - origin_.y) / cell_), rows_ - 1); }
+    std::size_t cellOf(Vec2 p) const { return Row(p.y) * columns_ + Column(p.x); }
 
-    // Clamped, so that a tolerance far too small for the drawing gives wrong
-    // cells at worst, never an overflow.
-    static std::int64_t Cell(double offset) {
-        return static_cast<std::int64_t>(std::clamp(std::floor(offset), -1e18, 1e18));
-    }
-    std::pair<std::int64_t, std::int64_t> cellOf(Vec2 p) const {
-        return {Cell((p.x - origin_.x) / cell_), Cell((p.y - origin_.y) / cell_)};
-    }
-    std::size_t slotOf(std::int64_t cx, std::int64_t cy) const {
-        std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                          static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
-        h ^= h >> 29;
-        std::size_t s = h & (slots_.size() - 1);
-        while (slots_[s].head >= 0 && (slots_[s].cx != cx || slots_[s].cy != cy))
-            s = (s + 1) & (slots_.size() - 1);
-        return s;
-    }
-    std::int64_t find(std::int64_t cx, std::int64_t cy) const {
-        return slots_[slotOf(cx, cy)].head;
-    }
-    void add(std::size_t end, Vec2 p) {
-        const auto [cx, cy] = cellOf(p);
-        Slot& slot = slots_[slotOf(cx, cy)];
-        slot.cx = cx;
-        slot.cy = cy;
-        next_[end] = slot.head;
-        slot.head = static_cast<std::int64_t>(end);
-    }
-
-    double cell_;
+    double reach_;
+    double cell_ = 1;
     Vec2 origin_;
-    std::vector<Slot> slots_;
-    std::vector<std::int64_t> next_;
+    std::size_t columns_ = 1;
+    std::size_t rows_ = 1;
+    // An end and where it is, from the grid's corner: a float is close enough
+    // within the drawing's extent, and keeps the lookups in less memory.
+    struct End {
+        std::uint32_t end;
+        float x;
+        float y;
+    };
+    std::vector<std::uint32_t> start_;
+    std::vector<End> ends_;
 };
 
 struct Step {
@@ -129,13 +141,11 @@ private:
             double bestScore = -std::numeric_limits<double>::infinity();
             bool found = false;
             const Vec2 h = Unit(heading);
-            index_.near(tip, [&](std::size_t end) {
+            index_.near(tip, [&](std::size_t end, Vec2 at) {
                 const std::size_t piece = end / 2;
-                if (used_[piece]) return;
+                if (used_[piece] || Length(at - tip) > tolerance_) return;
                 const auto p = pieces_[piece];
                 const bool reversed = end % 2 == 1;
-                const Vec2 at = reversed ? p.back() : p.front();
-                if (Length(at - tip) > tolerance_) return;
                 const Vec2 along = reversed ? p[p.size() - 2] - p.back() : p[1] - p.front();
                 const double score = Dot(h, Unit(along));
                 if (!found || score > bestScore || (score == bestScore && piece < best.piece)) {

@@ -6,23 +6,17 @@
 #include "Fit.h"
 #include "FlattenDrawing.h"
 #include "Join.h"
+#include "ReportText.h"
 
 namespace plimsek::convert {
 
 namespace {
 
-std::string Counted(const std::map<std::string, std::int64_t>& kinds) {
-    std::string text;
-    for (const auto& [name, count] : kinds)
-        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + name;
-    return text;
-}
-
 // What the drawing held instead of lines, for the user who expected a picture.
 std::string NothingToDraw(const ConvertReport& r) {
-    std::string why = Counted(r.notLines);
+    std::string why = KindList(r.notLines);
     auto also = [&why](std::int64_t n, const std::string& what) {
-        if (n > 0) why += (why.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+        if (n > 0) why += (why.empty() ? "" : ", ") + Number(n) + " " + what;
     };
     for (const auto& [name, count] : r.unknown)
         also(count, name);
@@ -36,8 +30,8 @@ std::string NothingToDraw(const ConvertReport& r) {
 
 } // namespace
 
-std::string MakeDrawing(const DrawingData& data, ConvertReport& report) {
-    FlatDrawing flat = FlattenDrawing(data);
+std::string MakeDrawing(const DrawingData& data, ConvertReport& report, const Limits& limits) {
+    FlatDrawing flat = FlattenDrawing(data, limits);
     report = flat.report;
     const Extent extent = ExtentOf(flat.pieces.points);
     const double side = extent.largerSide();

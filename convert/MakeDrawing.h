@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockWalk.h"
 #include "Convert.h"
 #include "DrawingData.h"
 
@@ -16,6 +17,6 @@ inline constexpr double JoinShare = 1e-4;
 // display's tables and arranges them for its draw order. Gives the text of
 // the DXF file to write and fills `report`. Throws ConvertError when nothing
 // can be drawn ("nothing to draw: 12 TEXT, 3 HATCH").
-std::string MakeDrawing(const DrawingData& data, ConvertReport& report);
+std::string MakeDrawing(const DrawingData& data, ConvertReport& report, const Limits& limits = {});
 
 } // namespace plimsek::convert
