@@ -88,7 +88,8 @@ void TfrmGL::MakeRenderingContext() {
     GLContext = std::make_unique<QOpenGLContext>();
     GLContext->setFormat(requestedFormat());
     // Without a context nothing is drawn; the program itself still runs.
-    if (GLContext->create()) GLContext->makeCurrent(this);
+    if (GLContext->create() && GLContext->makeCurrent(this))
+        KeepPictureOf(GLContext.get(), Picture);
 }
 
 void TfrmGL::PlaceFullScreen() {
@@ -161,7 +162,7 @@ void TfrmGL::FormPaint() {
     // A closed window has lost its surface while the timer may still tick once;
     // one not exposed yet may not be presented on (see ApplyProjection).
     if (handle() == nullptr || !isExposed()) return;
-    plimsek::FormPaint(GLContext.get(), this);
+    plimsek::FormPaint(GLContext.get(), this, Picture);
 }
 
 void TfrmGL::FormDestroy() {

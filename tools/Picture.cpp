@@ -2,8 +2,8 @@
 
 #include "AnimationPosition.h"
 #include "DrawOrder.h"
-#include "FrameDrawing.h"
 #include "FrameView.h"
+#include "KeptPicture.h"
 #include "OffscreenFrame.h"
 
 #include <QImage>
@@ -17,7 +17,11 @@ std::string WritePicture(const PictureOptions& options) {
 
     SetFrameView(options.width, options.height);
     DrawProgress = options.progress < 0 ? DrawOrderTerminator() : options.progress;
-    DrawFrame();
+    // Through the same kept picture as the windows draw on, so the picture is
+    // their frame in every detail.
+    KeptPicture picture;
+    picture.KeepInWindow(true); // a pbuffer keeps what is drawn on it
+    picture.Paint();
 
     const std::vector<unsigned char> pixels = frame.ReadRgba();
     const QImage image(pixels.data(), options.width, options.height, options.width * 4,

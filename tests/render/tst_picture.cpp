@@ -5,6 +5,7 @@
 #include "FrameRenderer.h"
 #include "FrameView.h"
 #include "GlWindow.h"
+#include "KeptPicture.h"
 #include "LoadDrawing.h"
 #include "ReadBack.h"
 
@@ -52,6 +53,7 @@ class TestPicture : public QObject {
 
     std::unique_ptr<QWindow> Window;
     std::unique_ptr<QOpenGLContext> Context;
+    KeptPicture Picture;
     QTemporaryDir Dir;
 
     // What the window shows of the drawing at this size and position, top row first.
@@ -61,7 +63,7 @@ class TestPicture : public QObject {
         if (!capture.IsComplete()) return {};
         SetFrameView(size.width(), size.height());
         DrawProgress = progress;
-        FormPaint(Context.get(), Window.get());
+        FormPaint(Context.get(), Window.get(), Picture);
         return capture.Read().mirrored().convertToFormat(QImage::Format_RGB32);
     }
 
@@ -69,6 +71,7 @@ private slots:
     void initTestCase() {
         QVERIFY(Dir.isValid());
         QVERIFY(test::OpenGlWindow(64, Window, Context));
+        KeepPictureOf(Context.get(), Picture);
     }
 
     void cleanupTestCase() {
