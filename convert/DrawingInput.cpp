@@ -57,20 +57,16 @@ std::uint64_t LineAt(ByteSource& source, std::uint64_t offset) {
     std::uint64_t at = 0;
     char previous = 0;
     auto buffer = std::make_unique<char[]>(1 << 16);
-    while (at < offset) {
+    for (;;) {
         const std::size_t n = source.read(buffer.get(), 1 << 16);
-        if (n == 0) break;
-        const std::size_t use = static_cast<std::size_t>(std::min<std::uint64_t>(n, offset - at));
-        for (std::size_t i = 0; i < use; ++i) {
+        for (std::size_t i = 0; i < n; ++i, ++at) {
             const char c = buffer[i];
+            if (at >= offset && static_cast<unsigned char>(c) > 32) return ends + 1;
             if (c == '\r' || (c == '\n' && previous != '\r')) ++ends;
             previous = c;
         }
-        at += use;
+        if (n == 0) return ends + 1;
     }
-    // A line end just before `offset` ends the line asked about.
-    const bool ended = previous == '\r' || previous == '\n';
-    return ended ? ends : ends + 1;
 }
 
 void ReadDrawingInput(ByteSource& source, const std::string& name,

@@ -24,9 +24,10 @@ void ReadDrawingInput(ByteSource& source, const std::string& name,
 // messages for a file that cannot be opened or read).
 void ReadDrawingFile(const std::filesystem::path& in, DrawingData& data);
 
-// The line, counted from 1, that holds the byte just before `offset` in the
-// bytes of `source` (read from their start): where the reader stood after a
-// line it failed on. Line ends as the reader knows them: CR LF, CR or LF.
+// The line, counted from 1, of the first byte above a blank (32) at or after
+// `offset` in the bytes of `source` (read from their start): the line of a
+// group code the reader began to read at `offset`. Line ends as the reader
+// knows them: CR LF, CR or LF.
 std::uint64_t LineAt(ByteSource& source, std::uint64_t offset);
 
 } // namespace plimsek::convert

@@ -187,11 +187,12 @@ private:
             code_ = -1;
             return false;
         }
+        const std::uint64_t start = text_.offset();
         try {
             code_ = text_.readGroupCode();
         } catch (const IoError&) {
             if (source_.failed) throw;
-            throw BadGroupCode{text_.offset()};
+            throw BadGroupCode{start};
         }
         text_.readLine(value_);
         return true;
@@ -560,9 +561,12 @@ private:
     }
 
     void leftOut(EntityList& list, bool inBlock, std::string_view name) {
+        // The name stands in the reader's line, which the fields overwrite.
+        const std::string kind(name);
         Common c;
         while (field())
             common(c);
+        name = kind;
         const bool notLines = std::find(NotLines.begin(), NotLines.end(), name) != NotLines.end();
         addLeftOut(list, inBlock, c, name,
                    notLines ? LeftOutReason::NotLines : LeftOutReason::Unknown);

@@ -11,7 +11,8 @@ class ByteSource;
 namespace plimsek::convert {
 
 // A group code that is not a number. `offset` is where the reader stood
-// after it: the caller, which has the file, finds its line from that.
+// before it, at the start of a line: the code is on the first line from
+// there that is not blank, which the caller, who has the file, finds.
 struct BadGroupCode {
     std::uint64_t offset = 0;
 };

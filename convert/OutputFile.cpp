@@ -54,6 +54,41 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The file a name leads to: through every symbolic link, so that a link is
+// written through, not replaced by a file of its own. A link that leads
+// nowhere names the file to make.
+std::filesystem::path Destination(const std::filesystem::path& out) {
+    std::filesystem::path name = out;
+    for (int links = 0; links < 40; ++links) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(name, error)) return name;
+        const std::filesystem::path target = std::filesystem::read_symlink(name, error);
+        if (error) return name;
+        name = target.is_absolute() ? target : name.parent_path() / target;
+    }
+    return name; // a loop of links: opening it tells
+}
+
+// All of `text` to `fd`; the system's error, or 0.
+int WriteAll(int fd, std::string_view text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// A FIFO, a device or a terminal cannot be replaced, only written to.
+void WriteInPlace(const std::filesystem::path& out, std::string_view text) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) Fail(out, errno);
+    const int error = WriteAll(fd, text);
+    if (::close(fd) != 0 && error == 0) Fail(out, errno);
+    if (error != 0) Fail(out, error);
+}
+
 } // namespace
 
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -63,27 +98,25 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
            sa.st_ino == sb.st_ino;
 }
 
-void WriteWhole(const std::filesystem::path& out, const std::filesystem::path& in,
+void WriteWhole(const std::filesystem::path& named, const std::filesystem::path& in,
                 std::string_view text) {
-    if (SameFile(out, in))
-        throw ConvertError(out.string() + " is the drawing being converted: write to another file");
+    if (SameFile(named, in))
+        throw ConvertError(named.string() +
+                           " is the drawing being converted: write to another file");
+    const std::filesystem::path out = Destination(named);
     struct stat existing;
     mode_t mode = NewFileMode();
     if (::stat(out.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) Fail(out, EISDIR);
+        if (S_ISDIR(existing.st_mode)) Fail(named, EISDIR);
+        if (!S_ISREG(existing.st_mode)) return WriteInPlace(named, text);
         mode = existing.st_mode & 0777;
     }
 
     Temporary temporary(out);
-    if (::fchmod(temporary.fd(), mode) != 0) Fail(out, errno);
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(temporary.fd(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(out, n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
-    }
-    if (temporary.close() != 0) Fail(out, errno);
-    if (::rename(temporary.name(), out.c_str()) != 0) Fail(out, errno);
+    if (::fchmod(temporary.fd(), mode) != 0) Fail(named, errno);
+    if (const int error = WriteAll(temporary.fd(), text)) Fail(named, error);
+    if (temporary.close() != 0) Fail(named, errno);
+    if (::rename(temporary.name(), out.c_str()) != 0) Fail(named, errno);
     temporary.keep();
 }
 

@@ -8,8 +8,10 @@ namespace plimsek::convert {
 
 // Writes a file all at once or not at all: the text goes to a new temporary
 // file in the same folder, which replaces `out` only when it is complete, so
-// a failure leaves `out` as it was and no half file. Throws ConvertError with
-// the system's reason. `out` must not be the file `in` is, under any name.
+// a failure leaves `out` as it was and no half file. A symbolic link is
+// written through to the file it leads to; a FIFO, a device or a terminal
+// is written to as it is, since it cannot be replaced. Throws ConvertError
+// with the system's reason. `out` must not be the file `in` is, under any name.
 void WriteWhole(const std::filesystem::path& out, const std::filesystem::path& in,
                 std::string_view text);
 

@@ -84,15 +84,15 @@ public:
     // Reads a group code as described above; 0 when only blanks are left.
     std::int32_t readGroupCode();
 
-    // Bytes consumed so far from the start of the data, so that a caller can
-    // find the line of an error afterwards without counting lines as it reads.
-    std::uint64_t offset() const { return discarded_ + pos_; }
-
     // readGroupCode() for a reader that must not stop at a bad code: false
     // instead of the error. The reader then stands at the start of the line
     // that holds the bad code when the code began that line, so it can still be
     // read or skipped as a line, and past that line otherwise.
     bool tryReadGroupCode(std::int32_t& code);
+
+    // Bytes consumed so far from the start of the data, so that a caller can
+    // find the line of an error afterwards without counting lines as it reads.
+    std::uint64_t offset() const { return discarded_ + pos_; }
 
 private:
     bool fill();

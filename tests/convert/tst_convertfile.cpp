@@ -15,7 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QFileInfo>
+
 #include <cmath>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace plimsek;
@@ -193,6 +197,12 @@ private slots:
             texts += "0|TEXT|8|0|1|a|";
         QTest::newRow("nothing to draw") << Drawing(texts + "0|HATCH|8|0|0|HATCH|8|0|0|HATCH|8|0|")
                                          << "nothing to draw: 12 TEXT, 3 HATCH";
+        // Entities that cross the reader's refills keep their names.
+        QByteArray manyTexts;
+        for (int k = 0; k < 20000; ++k)
+            manyTexts += "0|TEXT|8|0|10|0|20|0|40|5|1|Plate|";
+        QTest::newRow("nothing to draw, past the first buffers")
+            << Drawing(manyTexts) << "nothing to draw: 20,000 TEXT";
         // A name from the file never reaches a terminal with its control characters.
         QTest::newRow("nothing to draw, a kind named with an escape")
             << Drawing("0|EVIL\x1b[2J|8|0|") << "nothing to draw: 1 EVIL?[2J";
@@ -299,6 +309,37 @@ private slots:
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"in.dxf", "out.dxf"}));
+    }
+
+    // A link is written through, and what cannot be replaced (a FIFO, a
+    // device) is written to: neither is turned into a file of its own.
+    void writesThroughLinksAndDevices() {
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QString target = Write(here, "target.dxf", "old");
+        QVERIFY(QFile::link(target, here.filePath("link.dxf")));
+        ConvertDrawing(Path(in), Path(here.filePath("link.dxf")));
+        QVERIFY(QFileInfo(here.filePath("link.dxf")).isSymLink());
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("  0\r\nSECTION\r\n"));
+
+        ConvertDrawing(Path(in), "/dev/null");
+        QVERIFY(QFileInfo("/dev/null").isFile() == false);
+
+        const QString fifo = here.filePath("pipe.dxf");
+        QCOMPARE(::mkfifo(qPrintable(fifo), 0600), 0);
+        QFile reader(fifo);
+        std::thread convert([&] { ConvertDrawing(Path(in), Path(fifo)); });
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        const QByteArray through = reader.readAll();
+        convert.join();
+        QVERIFY(through.startsWith("  0\r\nSECTION\r\n"));
+        QVERIFY(QFileInfo(fifo).isFile() == false);
+        QCOMPARE(
+            QDir(here.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"in.dxf", "link.dxf", "pipe.dxf", "target.dxf"}));
     }
 
     void showsAsItStands_data() {
