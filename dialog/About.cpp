@@ -14,11 +14,13 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
 #include <array>
+#include <stdexcept>
 
 namespace plimsek {
 
@@ -242,7 +244,7 @@ void TFormA::cancel_() {
 }
 
 void TFormA::Button2Click() {
-    Desktop().open(QUrl::fromLocalFile(QString::fromStdU16String(HelpFileName)));
+    Open(QUrl::fromLocalFile(QString::fromStdU16String(HelpFileName)));
 }
 
 void TFormA::Button3Click() {
@@ -267,11 +269,20 @@ void TFormA::ButtonPlimsekClick() {
 }
 
 void TFormA::Label2Click() {
-    Desktop().open(QUrl(QStringLiteral("mailto:") + MailAddress));
+    Open(QUrl(QStringLiteral("mailto:") + MailAddress));
 }
 
 void TFormA::Label5Click() {
-    Desktop().open(QUrl(QStringLiteral("https://") + WebAddress));
+    Open(QUrl(QStringLiteral("https://") + WebAddress));
+}
+
+void TFormA::Open(const QUrl& url) {
+    // The desktop answers later, maybe once the dialog is closed or gone; what it
+    // could not open is reported as a failing handler is.
+    Desktop().open(url, [dialog = QPointer<TFormA>(this)](const QString& failure) {
+        if (dialog && dialog->HandlerGuard)
+            dialog->HandlerGuard([&failure] { throw std::runtime_error(failure.toStdString()); });
+    });
 }
 
 void TFormA::showEvent(QShowEvent* event) {

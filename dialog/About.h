@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QUrl;
 class QPushButton;
 
 namespace plimsek {
@@ -75,6 +76,7 @@ protected:
 
 private:
     void BuildComponents();
+    void Open(const QUrl& url);
     void FitLabels();
     void ApplyOuterSize();
     bool MoveFocus(QPushButton* from, bool forward);

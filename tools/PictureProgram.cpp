@@ -16,14 +16,16 @@ namespace fs = std::filesystem;
 // the working folder would run whatever lies there.
 fs::path PictureProgramPath() {
     std::error_code selfError;
-    std::error_code buildError;
     // The real path, so a link to the tool still finds the program.
     const fs::path self = fs::canonical("/proc/self/exe", selfError);
-    const fs::path buildTree = fs::canonical(TOOLS_BUILD_DIR, buildError);
     if (selfError) return {};
     const fs::path here = self.parent_path();
-    const bool inBuildTree = !buildError && here == buildTree;
-    return (here / (inBuildTree ? "plimsek-picture" : PICTURE_FROM_INSPECT)).lexically_normal();
+    // Installed, it is where the install put it; the build tree has none
+    // there, but its own beside this one. No path of the build is compiled in.
+    const fs::path installed = (here / PICTURE_FROM_INSPECT).lexically_normal();
+    const fs::path built = here / "plimsek-picture";
+    std::error_code ignored;
+    return !fs::exists(installed, ignored) && fs::exists(built, ignored) ? built : installed;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -127,6 +129,8 @@ private slots:
     void closeBoxActsAsOk();
     void focusIsRememberedBetweenShowings();
     void handlersRunUnderTheGuard();
+    void realDesktopSaysWhatItCannotOpen_data();
+    void realDesktopSaysWhatItCannotOpen();
     void realChooserAcceptsAName();
     void realChooserTakesTheNameAsItStands_data();
     void realChooserTakesTheNameAsItStands();
@@ -538,6 +542,96 @@ void TestAbout::handlersRunUnderTheGuard() {
     });
     QVERIFY(!stillOpen);
     QVERIFY(QuitRequested);
+}
+
+// The real desktop (xdg-open) on a desktop that has no program for RTF files,
+// e-mail or the web, as a plain Debian desktop may be: each request that fails
+// comes back to the user in the error box, naming what and why, and the dialog
+// stays usable.
+void TestAbout::realDesktopSaysWhatItCannotOpen_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("help"); // the help document's name in the scratch folder
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("help, no viewer") << "Button2"
+                                     << "vudezuvuzev.rtf"
+                                     << "{dir}/vudezuvuzev.rtf could not be opened: "
+                                        "no program on this desktop opens it";
+    QTest::newRow("help document missing")
+        << "Button2"
+        << "gone/vudezuvuzev.rtf"
+        << "{dir}/gone/vudezuvuzev.rtf could not be opened: there is no such file";
+    QTest::newRow("mail link, no mail program")
+        << "Label2"
+        << "vudezuvuzev.rtf"
+        << "mailto:pk@velmar.test could not be opened: no program on this desktop opens it";
+    QTest::newRow("web link, no browser")
+        << "Label5"
+        << "vudezuvuzev.rtf"
+        << "https://velmar.test/plimsek could not be opened: no program on this desktop "
+           "opens it";
+}
+
+void TestAbout::realDesktopSaysWhatItCannotOpen() {
+    QFETCH(QString, press);
+    QFETCH(QString, help);
+    QFETCH(QString, failure);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile document(folder.filePath(QStringLiteral("vudezuvuzev.rtf")));
+    QVERIFY(document.open(QIODevice::WriteOnly));
+    document.write("{\\rtf1\\ansi Help.}\n");
+    document.close();
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("empty")));
+    const QString empty = folder.filePath(QStringLiteral("empty"));
+
+    // A desktop xdg-open knows nothing of, whose programs and associations are
+    // none: no desktop named, no data or configuration folders, no mailcap, and
+    // a browser that always fails. Nor a session bus to ask which desktop it is.
+    const QList<QPair<const char*, QByteArray>> desktop{{"XDG_DATA_HOME", empty.toLocal8Bit()},
+                                                        {"XDG_DATA_DIRS", empty.toLocal8Bit()},
+                                                        {"XDG_CONFIG_HOME", empty.toLocal8Bit()},
+                                                        {"XDG_CONFIG_DIRS", empty.toLocal8Bit()},
+                                                        {"MAILCAPS", empty.toLocal8Bit() + "/none"},
+                                                        {"BROWSER", "false"},
+                                                        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                                        {"XDG_CURRENT_DESKTOP", {}},
+                                                        {"DESKTOP_SESSION", {}},
+                                                        {"KDE_FULL_SESSION", {}},
+                                                        {"GNOME_DESKTOP_SESSION_ID", {}},
+                                                        {"MATE_DESKTOP_SESSION_ID", {}}};
+    QList<QPair<const char*, std::optional<QByteArray>>> before;
+    for (const auto& [name, value] : desktop) {
+        before.append(
+            {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    const auto restore = qScopeGuard([&before] {
+        for (const auto& [name, value] : before)
+            value ? qputenv(name, *value) : qunsetenv(name);
+    });
+
+    InstallDesktop(nullptr);
+    TFormA form(120.0, nullptr);
+    QStringList reported;
+    form.HandlerGuard = [&](const std::function<void()>& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            reported << QString::fromStdString(error.what());
+        }
+    };
+    Prepare(form);
+    HelpFileName = folder.filePath(help).toStdU16String();
+    const bool stillOpen = ShowAndAct(form, [&] {
+        QTest::mouseClick(form.findChild<QWidget*>(press), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 5000);
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(reported,
+             QStringList{QString(failure).replace(QStringLiteral("{dir}"), folder.path())});
 }
 
 void TestAbout::realChooserAcceptsAName() {

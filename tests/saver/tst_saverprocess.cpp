@@ -3,7 +3,9 @@
 
 #include "SaverTestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -57,6 +59,25 @@ QString Describe(const QRect& seen, const QRect& expected) {
     return QStringLiteral("white within %1, expected %2").arg(text(seen), text(expected));
 }
 
+// The running processes whose environment holds `mark` (NAME=value), as "PID command".
+QStringList ProcessesMarked(const QByteArray& mark) {
+    QStringList found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number) continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(mark))
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.open(QIODevice::ReadOnly);
+        found.append(pid + QLatin1Char(' ') +
+                     QString::fromLocal8Bit(command.readAll().replace('\0', ' ')).trimmed());
+    }
+    return found;
+}
+
 } // namespace
 
 class TestSaverProcess : public QObject {
@@ -79,9 +100,14 @@ private:
             environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
             environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
-            for (const QString& assignment : extra)
-                environment.insert(assignment.section(QLatin1Char('='), 0, 0),
-                                   assignment.section(QLatin1Char('='), 1));
+            // NAME=value sets a variable, NAME alone leaves it out.
+            for (const QString& assignment : extra) {
+                if (assignment.contains(QLatin1Char('=')))
+                    environment.insert(assignment.section(QLatin1Char('='), 0, 0),
+                                       assignment.section(QLatin1Char('='), 1));
+                else
+                    environment.remove(assignment);
+            }
             process.setProcessEnvironment(environment);
             process.start(QStringLiteral(SAVER), arguments);
         }
@@ -163,13 +189,51 @@ private slots:
         QVERIFY(FilesBelow(run.config.path()).isEmpty());
     }
 
-    void helpGoesToStandardOutput() {
+    // Answered without a display, as command-line programs answer.
+    void answersOnStandardOutput_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("answer"); // a pattern for the whole output
+        QTest::newRow("help") << "--help"
+                              << "Usage: plimsek-saver .*--version .*";
+        QTest::newRow("version") << "--version"
+                                 << "plimsek-saver \\d+\\.\\d+\\.\\d+\n";
+    }
+    void answersOnStandardOutput() {
+        QFETCH(QString, option);
+        QFETCH(QString, answer);
         Run run;
-        run.Start({QStringLiteral("--help")});
+        run.Start({option}, {QStringLiteral("DISPLAY")});
         QVERIFY(run.process.waitForFinished(10000));
         QCOMPARE(run.process.exitCode(), 0);
-        QVERIFY(run.process.readAllStandardOutput().startsWith("Usage: plimsek-saver"));
+        const QString output = QString::fromLocal8Bit(run.process.readAllStandardOutput());
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(answer),
+                                       QRegularExpression::DotMatchesEverythingOption);
+        QVERIFY2(whole.match(output).hasMatch(), qPrintable(output));
         QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
+    // Started without a session bus, as under an XScreenSaver of a bare X
+    // session, it leaves no bus of its own behind: D-Bus would otherwise start
+    // one for it (a dbus-launch and a dbus-daemon), which outlive it.
+    void startsNoSessionBus() {
+        const auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        // The processes it leaves inherit its environment, and so this mark.
+        const QString mark =
+            QStringLiteral("PLIMSEK_TEST_MARK=%1").arg(QCoreApplication::applicationPid());
+        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
+                   QStringLiteral("--drawing"), Square},
+                  {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mark});
+        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 0, 15000);
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        QVERIFY(run.process.waitForFinished(5000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+        const QStringList left = ProcessesMarked(mark.toLocal8Bit());
+        for (const QString& pid : left)
+            ::kill(pid.section(QLatin1Char(' '), 0, 0).toInt(), SIGKILL);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
     }
 
     // The drawing fills the shorter side of the window it is given, not of

@@ -1,5 +1,6 @@
 #include "../CatchesSignal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -70,6 +71,49 @@ private slots:
         const QSettings written(settingsFile, QSettings::IniFormat);
         QCOMPARE(written.childKeys(), QStringList{QStringLiteral("FileName")});
         QCOMPARE(written.value(QStringLiteral("FileName")).toString(), drawing);
+    }
+
+    // Started where no window system answers: one line naming the display, as a
+    // command-line program says it, instead of Qt's abort and core dump.
+    void noDisplayEndsWithAMessage_data() {
+        QTest::addColumn<QStringList>("settings"); // NAME=value, or NAME alone to leave it out
+        QTest::addColumn<QByteArray>("message");
+        const QStringList noSession{QStringLiteral("WAYLAND_DISPLAY"),
+                                    QStringLiteral("QT_QPA_PLATFORM"),
+                                    QStringLiteral("XDG_SESSION_TYPE")};
+        QTest::newRow("X server not there")
+            << noSession + QStringList{QStringLiteral("DISPLAY=:4711")}
+            << QByteArray("plimsek: cannot open X display ':4711'\n");
+        QTest::newRow("no display named") << noSession + QStringList{QStringLiteral("DISPLAY")}
+                                          << QByteArray("plimsek: cannot open X display ''\n");
+        QTest::newRow("Wayland compositor not there")
+            << QStringList{QStringLiteral("DISPLAY"), QStringLiteral("QT_QPA_PLATFORM=wayland"),
+                           QStringLiteral("WAYLAND_DISPLAY=plimsek-nowhere")}
+            << QByteArray("plimsek: cannot open Wayland display 'plimsek-nowhere'\n");
+    }
+    void noDisplayEndsWithAMessage() {
+        QFETCH(QStringList, settings);
+        QFETCH(QByteArray, message);
+        QTemporaryDir config, runtime;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        for (const QString& setting : settings) {
+            if (setting.contains(QLatin1Char('=')))
+                environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                                   setting.section(QLatin1Char('='), 1));
+            else
+                environment.remove(setting);
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PROGRAM), {});
+        QVERIFY(program.waitForFinished(10000));
+        const QByteArray errors = program.readAllStandardError();
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit, errors.constData());
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(errors, message);
+        QVERIFY(QDir(config.path()).isEmpty()); // it never started, so it wrote no setting
     }
 };
 
