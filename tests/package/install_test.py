@@ -190,14 +190,15 @@ def opens_with_plimsek(probe):
     user's drawings folder and starts Plimsek showing it."""
     entry = "/usr/share/applications/plimsek-show.desktop"
     run("desktop-file-validate", entry)
-    plate = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "show", "fixtures",
-                         "plate.dxf")
+    # A real parts-library drawing: lines, arcs, circles and splines in blocks.
+    real = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "convert", "fixtures",
+                        "real", "librecad-kin116.dxf")
     with scratch() as folder, XDisplay(640, 480) as display:
         home = os.path.join(folder, "home")
         os.makedirs(home)
         env = program_env(display, home)
-        drawing = os.path.join(folder, "plate.dxf")
-        shutil.copyfile(plate, drawing)
+        drawing = os.path.join(folder, "kin116.dxf")
+        shutil.copyfile(real, drawing)
         kind = run("gio", "info", "-a", "standard::content-type", drawing, env=env)
         check("image/vnd.dxf" in kind, "the file's type: %r" % kind)
         offered = run("gio", "mime", "image/vnd.dxf", env=env)
@@ -207,7 +208,7 @@ def opens_with_plimsek(probe):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("Plimsek full screen",
                  lambda: (display.window("Tandrel") or (None,) * 6)[2:] == (0, 0, 640, 480))
-        kept = os.path.join(home, ".local", "share", "Plimsek", "drawings", "plate.dxf")
+        kept = os.path.join(home, ".local", "share", "Plimsek", "drawings", "kin116.dxf")
         frames = Frames(display, "/usr/bin/plimsek-inspect", probe, folder)
         wait_for("the converted drawing",
                  lambda: (frames.progress_shown(frames.shot()[0], kept) or 0) >= 3, 20, 0.2)
