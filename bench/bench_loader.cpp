@@ -19,6 +19,8 @@
 // polylines and 575,000 vertices (some 50 MB, CR LF), where every pair is
 // read. A tenth-size file shows that peak memory does not grow with the file.
 
+#include "WholeProcess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,27 +38,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// The workload files are written through a large buffer of the caller's: many
-// millions of short lines.
-std::FILE* CreateWorkloadFile(const fs::path& path, std::vector<char>& buffer) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
-    return out;
-}
-
 void WriteWorkload(const fs::path& path, long lines, const char* eol) {
     std::vector<char> buffer(1 << 20);
-    std::FILE* out = CreateWorkloadFile(path, buffer);
+    std::FILE* out = bench::CreateWorkloadFile(path, buffer);
     auto pair = [&](const char* code, const std::string& value) {
         std::fprintf(out, "%s%s%s%s", code, eol, value.c_str(), eol);
     };
@@ -103,7 +91,7 @@ void WriteWorkload(const fs::path& path, long lines, const char* eol) {
 // them), as a detailed drawing exported with old-style polylines holds them.
 void WriteDenseWorkload(const fs::path& path, long vertices, const char* eol) {
     std::vector<char> buffer(1 << 20);
-    std::FILE* out = CreateWorkloadFile(path, buffer);
+    std::FILE* out = bench::CreateWorkloadFile(path, buffer);
     auto pair = [&](const char* code, const char* value) {
         std::fprintf(out, "%s%s%s%s", code, eol, value, eol);
     };
@@ -168,32 +156,6 @@ int ScanLines(const char* fileName, std::size_t size) {
     return 0;
 }
 
-// The seconds a whole run of the command takes.
-double Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::perror(args[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const auto stop = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0]);
-        std::exit(1);
-    }
-    return std::chrono::duration<double>(stop - start).count();
-}
-
 // A command's peak memory, measured by this program again in a process of its
 // own that does nothing else: the peak of a child counts the memory of the
 // process that started it (Linux carries it over when the child starts the
@@ -256,13 +218,6 @@ Figures Spread(std::vector<double> v) {
     return {v[v.size() / 2], v.front(), v.back()};
 }
 
-// The cores this run may use, which taskset can make fewer than the machine's.
-int UsableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
-}
-
 struct Command {
     std::string name;
     std::vector<std::string> argv;
@@ -287,14 +242,14 @@ void Measure(const std::string& inspect, const fs::path& file, int runs, std::mt
         commands.push_back({"line scan, " + std::to_string(size >> 10) + " KiB reads",
                             {Self, "--scan-lines", std::to_string(size), file}});
     for (Command& c : commands) // warm the page cache and the programs
-        Spawn(c.argv);
+        bench::Spawn(c.argv);
     std::vector<std::size_t> order(commands.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     for (int round = 0; round < runs; ++round) {
         std::shuffle(order.begin(), order.end(), random);
         for (const std::size_t i : order)
-            commands[i].seconds.push_back(Spawn(commands[i].argv));
+            commands[i].seconds.push_back(bench::Spawn(commands[i].argv).seconds);
     }
     Command nothing{"C++ program doing nothing", {Self, "--nothing"}};
     for (Command* c : {&commands[0], &commands[1], &nothing})
@@ -357,7 +312,7 @@ int main(int argc, char** argv) {
     std::fclose(std::fopen(empty.c_str(), "wb"));
     std::printf("whole processes, %d rounds of every command in a random order, on %d cores: "
                 "median (fastest to slowest)\n",
-                runs, UsableCores());
+                runs, bench::UsableCores());
     std::mt19937 random(std::random_device{}());
     for (const fs::path& file : {dense, crlf, lf, small, empty})
         Measure(inspect, file, runs, random);
