@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
-"""Plimsek.exe under wine as a person uses it, on a display of its own.
+"""Plimsek.exe under wine as a person uses it, on a display of its own, in
+three parts, each in a wine session of its own so that they run side by side:
 
-First run, nothing remembered: the default drawing full screen at the paced
-rate, the pointer hidden; Tab does nothing; a resize snaps back to full
-screen; another key opens the dialog and the animation goes on; Escape ends it with status 0 and the drawing's name
-written as FileName.
-A small drawing remembered: every frame on the screen is plimsek-inspect's
-picture of the same drawing at one position, pixel for pixel, the positions
-growing by three entries a slow tick and starting over; the frame at the end
-of a cycle is the whole drawing. The session's end stops it, the name written.
+  first   nothing remembered: the default drawing full screen at the paced
+          rate, the pointer hidden; Tab does nothing; a resize snaps back to
+          full screen; another key opens the dialog over the running
+          animation, where Escape does nothing; Escape ends the program with
+          status 0 and the drawing's name written as FileName;
+  dialog  a drawing that is not there chosen in the dialog: the reload fails
+          in an error box and the animation goes on behind it; Ctrl+Tab, Alt,
+          F10 and Shift open the dialog, with the pointer shown over it and
+          hidden again after; the name that failed is written;
+  frames  a small drawing remembered: every frame on the screen is
+          plimsek-inspect's picture of the same drawing at one position,
+          pixel for pixel, the positions growing by three entries a slow tick
+          and starting over, the frame at the end of a cycle the whole
+          drawing; the session's end stops it, the name written.
 """
 
 import argparse
@@ -114,6 +121,54 @@ def first_run(args, wine, frames):
     print("Escape ended the first run; FileName is %s" % written[1])
 
 
+def dialog_over_the_animation(args, wine, frames):
+    default = os.path.join(os.path.dirname(args.program), "1.dxf")
+    process = start(wine, args.program)
+    wait_for("full screen",
+             lambda: (wine.display.window(MAIN) or ())[2:] == (0, 0, wine.width, wine.height))
+    # A drawing that is not there, typed into the chooser: the reload at the
+    # next tick fails in an error box, and the animation goes on behind it.
+    gone = wine.windows_path(os.path.join(wine.folder, "gone.dxf"))
+    wine.display.key("a")
+    wait_for("the dialog", lambda: dialog_of(wine.display))
+    wine.display.key("shift+Tab", "Return")  # from OK back round to Plimsek
+    wait_for("the chooser", lambda: wine.display.window("Open"))
+    wine.display.key("ctrl+a")
+    wine.display.type(gone)
+    wine.display.key("Return")
+    box = wait_for("the error box", lambda: wine.display.window("Plimsek"))
+    skipped = box[2:]
+    p1, t1 = shown_at(frames, default, skipped=skipped)
+    p2, t2 = shown_at(frames, default, minimum=p1 + 9, skipped=skipped)
+    print("behind the error box the drawing went on from %d to %d in %.1f s"
+          % (p1, p2, t2 - t1))
+    wait_for("the box to take the keyboard", lambda: wine.display.run(
+        "xdotool", "getwindowfocus", check_status=False).strip() == box[0])
+    wine.display.key("Return")
+    wait_for("the box closed", lambda: wine.display.window("Plimsek") is None)
+    shown_at(frames, default, minimum=p2 + 3)
+
+    # Keys that Windows sends as system keys, and modifiers, open it too.
+    for key in ("ctrl+Tab", "alt", "F10", "shift"):
+        wine.display.key(key)
+        wait_for("the dialog on " + key, lambda: dialog_of(wine.display))
+        check(frames.pointer() == "shown", "no pointer over the dialog opened by " + key)
+        # Whatever has the focus by now (Ctrl+Tab's Tab moves it), Alt+F4 closes it.
+        wine.display.key("alt+F4")
+        wait_for("the dialog closed", lambda: dialog_of(wine.display) is None)
+        wait_for("the pointer hidden again", lambda: frames.pointer() == "hidden", 3)
+    print("Ctrl+Tab, Alt, F10 and Shift open the dialog, the pointer shown over it")
+
+    wine.display.key("Escape")
+    ended(process, "on Escape after the failed reload")
+    check(wine.box_texts(process) == ["File not found."],
+          "error boxes: %s" % wine.box_texts(process))
+    written = wine.export(KEY).get("FileName")
+    check(written == (REG_SZ, gone), "FileName written as %r, not the name that failed"
+          % (written,))
+    print("the name that failed is written: %s" % gone)
+
+
 def small_drawing(args, wine, frames):
     # Planted as expandable text: the exit writes it back as plain text.
     wine.plant(KEY, {"FileName": (REG_EXPAND_SZ, text_data(wine.windows_path(args.drawing)))})
@@ -159,19 +214,20 @@ def small_drawing(args, wine, frames):
     print("the session's end ended it; FileName written")
 
 
+PARTS = {"first": first_run, "dialog": dialog_over_the_animation, "frames": small_drawing}
+
+
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("part", choices=sorted(PARTS))
     for option in ("--prefix", "--program", "--winprobe", "--inspect", "--probe", "--drawing"):
         parser.add_argument(option, required=True, type=os.path.abspath)
     args = parser.parse_args()
 
     def body():
         with WineSession(args.prefix) as wine:
-            frames = Frames(wine.display, args.inspect, args.probe, wine.folder)
-            first_run(args, wine, frames)
-        with WineSession(args.prefix) as wine:
-            frames = Frames(wine.display, args.inspect, args.probe, wine.folder)
-            small_drawing(args, wine, frames)
+            PARTS[args.part](args, wine, Frames(wine.display, args.inspect, args.probe,
+                                                wine.folder))
 
     test_main(body, args.inspect, args.probe)
 
