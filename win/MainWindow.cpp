@@ -112,9 +112,6 @@ void TfrmGL::ShowInformationDialog() {
     FormA->ShowPlimsekButton();
     HelpFileName = Utf16Of(ProgramDir + L"vudezuvuzev.rtf");
     FormA->SetTitle(L"Хранитель экрана <Quillory>");
-    // The ordinary pointer over the dialog and over this window behind it,
-    // for as long as the dialog is shown.
-    const ArrowPointer pointer;
     FormA->ShowModal(Window);
 }
 
