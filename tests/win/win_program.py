@@ -142,9 +142,7 @@ def dialog_over_the_animation(args, wine, frames):
     p2, t2 = shown_at(frames, default, minimum=p1 + 9, skipped=skipped)
     print("behind the error box the drawing went on from %d to %d in %.1f s"
           % (p1, p2, t2 - t1))
-    wait_for("the box to take the keyboard", lambda: wine.display.run(
-        "xdotool", "getwindowfocus", check_status=False).strip() == box[0])
-    wine.display.key("Return")
+    wine.press_in(box[0], "Return")
     wait_for("the box closed", lambda: wine.display.window("Plimsek") is None)
     shown_at(frames, default, minimum=p2 + 3)
 

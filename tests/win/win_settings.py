@@ -87,9 +87,7 @@ def run_case(wine, program, values, boxes, caption=BOX):
         box = wait_for("an error box captioned " + caption,
                        lambda: wine.display.window(caption) or process.poll() is not None)
         check(process.poll() is None, "the program ended at its error box")
-        # Once, when it has the keyboard: a second Return would reach the main window.
-        wait_for("the box to take the keyboard", lambda: focused(wine) == box[0])
-        wine.display.key("Return")
+        wine.press_in(box[0], "Return")
         wait_for("the box to close", lambda: wine.display.window(caption) is None)
     wait_for("the main window full screen",
              lambda: (wine.display.window(MAIN) or ())[2:] == (0, 0, wine.width, wine.height))
@@ -101,10 +99,6 @@ def run_case(wine, program, values, boxes, caption=BOX):
     check(status == 0, "the program did not end on Escape with status 0 (%s)" % status)
     written = {name.lower(): value for name, value in (wine.export(KEY) or {}).items()}
     return written.get("filename"), wine.box_texts(process)
-
-
-def focused(wine):
-    return wine.display.run("xdotool", "getwindowfocus", check_status=False).strip()
 
 
 def main():

@@ -206,6 +206,21 @@ class WineSession:
                 process.kill()
                 process.wait()
 
+    def focused(self):
+        return self.display.run("xdotool", "getwindowfocus", check_status=False).strip()
+
+    def press_in(self, window, key):
+        """Presses `key` once `window` (an X window id) has the keyboard.
+        Where wine leaves the focus elsewhere (a window it activates late,
+        on a busy machine), the window is given it, as a click would: a
+        second press could reach the window behind."""
+        try:
+            wait_for("the keyboard on " + window, lambda: self.focused() == window, 3)
+        except Failure:
+            self.display.run("xdotool", "windowfocus", window, check_status=False)
+            wait_for("the keyboard on " + window, lambda: self.focused() == window, 5)
+        self.display.key(key)
+
     def windows_path(self, path):
         """Where a file of this machine is for the programs: drive Z: is /."""
         return "Z:" + os.path.abspath(path).replace("/", "\\")
