@@ -132,6 +132,18 @@ std::wstring ReasonForShellResult(INT_PTR result) {
     }
 }
 
+// Asks the shell to open a document or an address, as the desktop's own
+// choice of program would; what it cannot open is told, as on every desktop
+// Plimsek runs on, rather than nothing happening at a click.
+void OpenThroughShell(HWND owner, const std::wstring& target) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(owner, L"open", target.c_str(), nullptr, nullptr, SW_SHOW));
+    // ShellExecute tells a failure by a result of 32 or less.
+    if (result <= 32)
+        throw std::runtime_error(
+            Utf8FromWide(target + L" could not be opened: " + ReasonForShellResult(result)));
+}
+
 } // namespace
 
 TFormA::TFormA() {
@@ -319,14 +331,7 @@ void TFormA::cancel_() {
 }
 
 void TFormA::Button2Click() {
-    const std::wstring document = WideOf(HelpFileName);
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(Handle, L"open", document.c_str(), nullptr, nullptr, SW_SHOW));
-    // ShellExecute tells a failure by a result of 32 or less. Unlike a link,
-    // the help document is the program's own, so its failure is told.
-    if (result <= 32)
-        throw std::runtime_error(
-            Utf8FromWide(L"Cannot open \"" + document + L"\": " + ReasonForShellResult(result)));
+    OpenThroughShell(Handle, WideOf(HelpFileName));
 }
 
 void TFormA::Button3Click() {
@@ -343,11 +348,11 @@ void TFormA::ButtonPlimsekClick() {
 }
 
 void TFormA::Label2Click() {
-    ShellExecuteW(Handle, L"open", (L"mailto:" + MailAddress).c_str(), nullptr, nullptr, SW_SHOW);
+    OpenThroughShell(Handle, L"mailto:" + MailAddress);
 }
 
 void TFormA::Label5Click() {
-    ShellExecuteW(Handle, L"open", (L"https://" + WebAddress).c_str(), nullptr, nullptr, SW_SHOW);
+    OpenThroughShell(Handle, L"https://" + WebAddress);
 }
 
 void TFormA::Run(void (TFormA::*handler)()) {

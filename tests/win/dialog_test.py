@@ -417,7 +417,15 @@ def use_keys(session, folder, document):
     session.ask(r"help C:\nowhere\vudezuvuzev.rtf")
     session.key("Return")
     told = session.wait("error")
-    check(told == r'Cannot open "C:\nowhere\vudezuvuzev.rtf": no such file', "Help told " + told)
+    check(told == r"C:\nowhere\vudezuvuzev.rtf could not be opened: no such file",
+          "Help told " + told)
+    # A link that nothing opens is told too.
+    subprocess.run([WINE, "reg", "add", r"HKCR\mailto\shell\open\command", "/ve", "/d",
+                    r'"C:\nowhere\mail.exe" "%1"', "/f"], env=session.wine.env,
+                   capture_output=True, timeout=30, check=True)
+    session.click_on(layout, "Label2")
+    told = session.wait("error")
+    check(told.startswith("mailto:pk@velmar.test could not be opened: "), "the link told " + told)
 
     # Each ignored key is followed by a Tab: once the Tab has moved the focus
     # on, the key before it has been taken too.
