@@ -56,7 +56,7 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("status");
-        for (const char* name : {"real-pe25", "real-gen2", "real-aw21", "real-crt"})
+        for (const char* name : {"real-pe25", "real-gen2", "real-aw21", "real-crt", "float-limits"})
             QTest::newRow(name) << QStringList{QString(name) + ".dxf"} << QString(name) + ".table"
                                 << 0;
         // Successive loads into the same tables, as reloads in the program: a

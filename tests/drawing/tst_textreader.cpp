@@ -229,6 +229,24 @@ private slots:
         QTest::newRow("beyond double") << "1e400" << inf;
         QTest::newRow("many digits") << "1" + QString(60, '0') << inf;
         QTest::newRow("below float") << "1e-50" << 0.0f;
+        // One rounding from the text: this decimal lies just below the point halfway
+        // from the largest float to 2^128, though its nearest double is that point.
+        const float largest = std::numeric_limits<float>::max();
+        const QString halfway = "340282356779733661637539395458142568448";
+        QTest::newRow("just below overflow's halfway") << "3.4028235677973366e38" << largest;
+        QTest::newRow("just below overflow's halfway, negative")
+            << "-3.4028235677973366e38" << -largest;
+        QTest::newRow("overflow's halfway, to even") << halfway << inf;
+        QTest::newRow("overflow's halfway, negative") << "-" + halfway << -inf;
+        QTest::newRow("overflow's halfway, as an exponent")
+            << "3." + halfway.mid(1) + "e+38" << inf;
+        QTest::newRow("just past overflow's halfway")
+            << "340282356779733661637539395458142568449" << inf;
+        QTest::newRow("just past overflow's halfway, negative")
+            << "-340282356779733661637539395458142568449" << -inf;
+        QTest::newRow("long, just below overflow's halfway")
+            << "3.4028235677973366" + QString(300, '0') + "e38" << largest;
+        QTest::newRow("long, overflow's halfway") << halfway + "." + QString(300, '0') << inf;
         QTest::newRow("below double") << "-1e-400" << -0.0f;
         // Longer than a line the reader keeps, still the number it is.
         QTest::newRow("long fraction") << "1." + QString(400, '0') + "1" << 1.0f;
@@ -241,6 +259,11 @@ private slots:
         QTest::newRow("long halfway, to even") << "16777217." + QString(400, '0') << 16777216.0f;
         QTest::newRow("long just past halfway")
             << "16777217." + QString(400, '0') + "1" << 16777218.0f;
+        // 1 + 2^-24, halfway between two floats; a digit past the kept ones
+        // that is not 0 decides, wherever it stands among those dropped.
+        QTest::newRow("long past halfway, zeros last")
+            << "1.000000059604644775390625" + QString(300, '0') + "1" + QString(50, '0')
+            << 1.00000011920928955078125f;
         QTest::newRow("long, text after") << "1." + QString(400, '0') + "x" << 0.0f;
         QTest::newRow("long, two points") << "1." + QString(300, '0') + ".5" << 0.0f;
     }
