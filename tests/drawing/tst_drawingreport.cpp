@@ -34,6 +34,18 @@ class TestDrawingReport : public QObject {
         return dxf + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
     }
 
+    // One polyline of each number of vertices, in that order.
+    static QByteArray OfSizes(const QList<int>& vertexCounts) {
+        QByteArray dxf = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
+        for (const int count : vertexCounts) {
+            dxf += "  0\r\nPOLYLINE\r\n 66\r\n1\r\n";
+            for (int v = 1; v <= count; ++v)
+                dxf += "  0\r\nVERTEX\r\n 10\r\n" + QByteArray::number(v) + "\r\n 20\r\n1\r\n";
+            dxf += "  0\r\nSEQEND\r\n";
+        }
+        return dxf + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    }
+
     // One polyline through the given points, in the drawing's units, in an
     // ENTITIES section after `before`.
     static QByteArray Through(const QList<QPointF>& points, const QByteArray& before = {}) {
@@ -147,6 +159,9 @@ private slots:
                                        << "polylines after the 100th are not drawn" << true;
         QTest::newRow("counts") << "real-aw21.dxf"
                                 << "long (50 vertices or more): 15, medium (10 to 49): 2" << true;
+        QTest::newRow("counts at the classes' limits")
+            << Write("limits.dxf", OfSizes({49, 50, 9, 10}))
+            << "long (50 vertices or more): 1, medium (10 to 49): 2, short (fewer): 1" << true;
         const QString unterminated = "the file ends inside a polyline (no SEQEND)";
         QTest::newRow("cut off") << Write("cut.dxf", Polylines(3, true)) << unterminated << true;
         QTest::newRow("complete") << Write("whole.dxf", Polylines(3, false)) << unterminated
