@@ -151,6 +151,11 @@ private slots:
             << QStringList{"--window-id", "0x3fffff0"} << none << "no window 0x3fffff0";
         QTest::newRow("no such window, decimal")
             << QStringList{"--window-id", "67108848"} << none << "no window 0x3fffff0";
+        // xwininfo's ID as a user may copy it: a leading 0 is no octal, a capital X is hex.
+        QTest::newRow("no such window, decimal with a leading zero")
+            << QStringList{"--window-id", "067108848"} << none << "no window 0x3fffff0";
+        QTest::newRow("no such window, capital X")
+            << QStringList{"--window-id", "0X3fffff0"} << none << "no window 0x3fffff0";
         QTest::newRow("host's window unusable")
             << QStringList{"--root"} << QStringList{"XSCREENSAVER_WINDOW=0x3fffff0"}
             << "no window 0x3fffff0";
