@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 using namespace plimsek::test;
@@ -80,6 +81,17 @@ QStringList ProcessesMarked(const QByteArray& mark) {
 
 } // namespace
 
+// A frame is due at the first tick, 200 ms after the display mode has started;
+// this leaves a loaded machine room, and a display mode that draws nothing
+// fails each check in seconds rather than the run in minutes.
+constexpr int FrameWait = 5000;
+
+// Whether `shown` comes true of its frames in that time. Not QTRY_*, which on a
+// timeout waits twice as long again to tell how long would have done.
+bool Shows(const std::function<bool()>& shown) {
+    return QTest::qWaitFor(shown, FrameWait);
+}
+
 class TestSaverProcess : public QObject {
     Q_OBJECT
 
@@ -111,6 +123,23 @@ private:
             process.setProcessEnvironment(environment);
             process.start(QStringLiteral(SAVER), arguments);
         }
+        // Empty once it has started: its handler for the host's signal is in
+        // place, which it sets once Qt is up. Otherwise how it ended, as soon
+        // as it has.
+        QString WhyNotUp() {
+            const auto upOrEnded = [this] {
+                return process.state() != QProcess::Running ||
+                       Catches(process.processId(), SIGTERM);
+            };
+            if (process.waitForStarted() && QTest::qWaitFor(upOrEnded, 10000) &&
+                process.state() == QProcess::Running)
+                return {};
+            return QStringLiteral("not up: exit %1, status %2, stderr: %3")
+                .arg(process.exitCode())
+                .arg(process.exitStatus())
+                .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        }
+
         ~Run() {
             if (process.state() != QProcess::NotRunning) {
                 process.kill();
@@ -230,7 +259,9 @@ private slots:
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), Square},
                   {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mark});
-        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 0, 15000);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
         ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
         QVERIFY(run.process.waitForFinished(5000));
         QCOMPARE(run.process.exitCode(), 0);
@@ -249,17 +280,18 @@ private slots:
         Run run;
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), Square});
-        QVERIFY(run.process.waitForStarted());
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
 
         QRect seen;
         const QRect wide = SquareBounds(Half, {320, 240});
-        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(Grab(*host)), wide),
-                                  qPrintable(Describe(seen, wide)), 15000);
+        const bool fitsWide = Shows([&] { return Near(seen = WhiteBounds(Grab(*host)), wide); });
+        QVERIFY2(fitsWide, qPrintable(Describe(seen, wide)));
 
         host->resize(200, 300);
         const QRect tall = SquareBounds(Half, {200, 300});
-        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(Grab(*host)), tall),
-                                  qPrintable(Describe(seen, tall)), 15000);
+        const bool fitsTall = Shows([&] { return Near(seen = WhiteBounds(Grab(*host)), tall); });
+        QVERIFY2(fitsTall, qPrintable(Describe(seen, tall)));
         QCOMPARE(run.process.state(), QProcess::Running);
         QVERIFY(run.process.readAllStandardError().isEmpty());
     }
@@ -270,11 +302,13 @@ private slots:
         QScreen* screen = QGuiApplication::primaryScreen();
         Run run;
         run.Start({QStringLiteral("--root"), QStringLiteral("--drawing"), Square});
-        QVERIFY(run.process.waitForStarted());
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         const QRect held = SquareBounds(Half, screen->size());
         QRect seen;
-        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(screen->grabWindow(0).toImage()), held),
-                                  qPrintable(Describe(seen, held)), 15000);
+        const bool fills =
+            Shows([&] { return Near(seen = WhiteBounds(screen->grabWindow(0).toImage()), held); });
+        QVERIFY2(fills, qPrintable(Describe(seen, held)));
         ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
         QVERIFY(run.process.waitForFinished(5000));
         QCOMPARE(run.process.exitCode(), 0);
@@ -313,16 +347,23 @@ private slots:
         QStringList arguments{QStringLiteral("--window-id"), QString::number(host->winId())};
         if (given) arguments << QStringLiteral("--drawing") << Square;
         run.Start(arguments);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
 
         const QRect held = SquareBounds(Half, {320, 240});
         // 1.dxf's first polyline is long and grows from the left.
-        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 50, 15000);
-        if (square)
-            QTRY_VERIFY_WITH_TIMEOUT(Near(WhiteBounds(Grab(*host)), held), 15000);
-        else
+        int white = 0;
+        const bool drawing = Shows([&] { return (white = CountWhite(Grab(*host))) > 50; });
+        QVERIFY2(drawing, qPrintable(QStringLiteral("%1 white pixels").arg(white)));
+        QRect seen;
+        if (square) {
+            const bool isSquare =
+                Shows([&] { return Near(seen = WhiteBounds(Grab(*host)), held); });
+            QVERIFY2(isSquare, qPrintable(Describe(seen, held)));
+        } else {
             QVERIFY(!Near(WhiteBounds(Grab(*host)), held));
+        }
 
-        QVERIFY(Catches(run.process.processId(), SIGTERM));
         ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
         QVERIFY(run.process.waitForFinished(5000));
         QCOMPARE(run.process.exitCode(), 0);
@@ -341,8 +382,8 @@ private slots:
         const QString missing = Folder.filePath(QStringLiteral("absent.dxf"));
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), missing});
-        QVERIFY(run.process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(Catches(run.process.processId(), SIGTERM), 10000);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         // Several ticks later, still running and still black.
         QTest::qWait(1000);
         QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardError()),
@@ -370,9 +411,10 @@ private slots:
         Run run;
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), Square});
-        QVERIFY(run.process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(Catches(run.process.processId(), signal), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 0, 15000);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        QVERIFY(Catches(run.process.processId(), signal));
+        QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
 
         QElapsedTimer clock;
         clock.start();
@@ -400,11 +442,14 @@ private slots:
         Run run;
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), Square});
-        QVERIFY(run.process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 0, 15000);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
         host.reset();
         // The loop sends the window's end to the X server.
-        QTRY_COMPARE_WITH_TIMEOUT(run.process.state(), QProcess::NotRunning, 5000);
+        const bool ended =
+            QTest::qWaitFor([&] { return run.process.state() == QProcess::NotRunning; }, 5000);
+        QVERIFY2(ended, "still running with its host gone");
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), 0);
         QVERIFY(FilesBelow(run.config.path()).isEmpty());
