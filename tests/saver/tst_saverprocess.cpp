@@ -435,6 +435,34 @@ private slots:
         QVERIFY(FilesBelow(run.config.path()).isEmpty());
     }
 
+    // A host may repeat itself: signals that come while the display mode is
+    // ending are the same request, never its end by the signal instead.
+    void aStormOfSignalsEndsItQuietly() {
+        const auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
+                   QStringLiteral("--drawing"), Square});
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
+
+        const auto pid = static_cast<pid_t>(run.process.processId());
+        QElapsedTimer storm;
+        storm.start();
+        // Until it has ended: it is reaped only here, so the ID stays its own.
+        while (!run.process.waitForFinished(0) && storm.elapsed() < 5000)
+            for (int i = 0; i < 100; ++i)
+                ::kill(pid, SIGTERM);
+        QVERIFY2(run.process.state() == QProcess::NotRunning, "still running after 5 s of SIGTERM");
+        QVERIFY2(run.process.exitStatus() == QProcess::NormalExit && run.process.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit %1, status %2 (%3 is SIGTERM)")
+                                .arg(run.process.exitCode())
+                                .arg(run.process.exitStatus())
+                                .arg(SIGTERM)));
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
     // A preview pane closed, a host gone: the display mode goes with it.
     void endsWithItsHostWindow() {
         auto host = MakeHost({320, 240});
