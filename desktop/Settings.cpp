@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QVariant>
+
+#include <chrono>
 
 namespace plimsek {
 
@@ -43,6 +46,20 @@ QByteArray FileContents(const QString& path) {
 bool HoldsNoData(const QVariant& value) {
     return value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty();
 }
+
+#ifndef Q_OS_WIN
+// QSettings writes under a lock file, and takes one over only once it is 30 s
+// old: one left by a run killed as it took the lock (which leaves it empty)
+// held the exit that long, and the drawing was lost if the session ended
+// meanwhile. A lock in use is also locked by its holder with flock(), which
+// QLockFile checks before it removes one, so a lock nobody holds can be taken
+// over almost at once; it is given back at once for QSettings to take.
+void ClearLeftLock(const QString& settingsFile) {
+    QLockFile left(settingsFile + QLatin1String(".lock"));
+    left.setStaleLockTime(std::chrono::milliseconds(100));
+    if (left.tryLock(std::chrono::milliseconds(500))) left.unlock();
+}
+#endif
 
 } // namespace
 
@@ -87,6 +104,9 @@ void WriteDrawingFileName(const QString& fileName) {
     for (const QString& key : KeysNamed(settings, WriteName))
         if (key != QLatin1String(WriteName)) settings.remove(key);
     settings.setValue(WriteName, fileName);
+#ifndef Q_OS_WIN
+    ClearLeftLock(settings.fileName());
+#endif
     settings.sync();
     const bool saved = badlyFormed ? settings.status() == QSettings::FormatError &&
                                          FileContents(settings.fileName()) != formerFile

@@ -9,11 +9,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -60,6 +66,7 @@ private slots:
     void badlyFormedFileIsReplaced();
     void failedWrite_data();
     void failedWrite();
+    void exitsAtOnceLeaveOneWholeFile();
 
 private:
     QString folder() const { return configHome_ + "/Velmar"; }
@@ -332,7 +339,63 @@ void TestSettings::failedWrite() {
     QCOMPARE(message, error);
 }
 
+// Two programs ending at the same moment write at the same moment. Each child
+// run of this test writes its own name this many times.
+const char* const WriteAs = "PLIMSEK_TEST_WRITE_AS";
+constexpr int Writes = 40;
+
+void TestSettings::exitsAtOnceLeaveOneWholeFile() {
+    writeFile("[General]\nFileName=/before.dxf\n");
+    const QStringList names{"/one.dxf", "/other.dxf"};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& name : names) {
+        auto writer = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(WriteAs, name);
+        writer->setProcessEnvironment(environment);
+        writer->setProcessChannelMode(QProcess::ForwardedChannels);
+        writer->start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(writer->waitForStarted());
+        writers.push_back(std::move(writer));
+    }
+    // Whenever it is looked at, the file is one write or another, whole.
+    QStringList whole{"[General]\nFileName=/before.dxf\n"};
+    for (const QString& name : names)
+        whole.append("[General]\nFileName=" + name + "\n");
+    const auto running = [&] {
+        for (const auto& writer : writers)
+            if (writer->state() != QProcess::NotRunning) return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (running() && clock.elapsed() < 10000) {
+        const QString seen = QString::fromUtf8(readFile());
+        QVERIFY2(whole.contains(seen), qPrintable(seen));
+        QCoreApplication::processEvents();
+    }
+    for (const auto& writer : writers) {
+        QVERIFY2(writer->state() == QProcess::NotRunning, "still writing after 10 s");
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    QVERIFY(names.contains(ReadDrawingFileName()));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"Plimsek.conf"});
+}
+
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(WriteAs)) {
+        // A writer for exitsAtOnceLeaveOneWholeFile, in its settings home.
+        QCoreApplication app(argc, argv);
+        const QString name = qEnvironmentVariable(WriteAs);
+        try {
+            for (int i = 0; i < Writes; ++i)
+                WriteDrawingFileName(name);
+        } catch (const SettingsError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
     // The system-wide stores too, so that /etc/xdg is never looked at.
     QTemporaryDir configHome;
     QTemporaryDir configDirs;

@@ -39,6 +39,9 @@ private slots:
         QTest::newRow("SIGTERM, setting not written") << int(SIGTERM) << QString() << true << false;
         QTest::newRow("SIGINT, setting not written") << int(SIGINT) << QString() << true << false;
         QTest::newRow("SIGHUP, setting not written") << int(SIGHUP) << QString() << true << false;
+        // An earlier run killed as it took the settings' lock left the lock file
+        // empty; the write must not wait for it to grow old.
+        QTest::newRow("SIGTERM, lock file left empty") << int(SIGTERM) << square << false << true;
     }
     void signalEndsTheProgramInOrder() {
         QFETCH(int, signal);
