@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include <chrono>
+#include <memory>
 
 namespace plimsek {
 
@@ -47,6 +49,27 @@ bool HoldsNoData(const QVariant& value) {
     return value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty();
 }
 
+// The user's own store alone. QSettings made for an organisation and an
+// application would also read the organisation's file and the system-wide
+// ones (/etc/xdg, HKEY_LOCAL_MACHINE) and give their values where the user's
+// has none, which the exit would then copy into it; a file named outright is
+// the only one read. Named so, it also stays where it is when the native
+// format's folders are pointed elsewhere (see the drawing chooser).
+std::unique_ptr<QSettings> UsersSettings() {
+#ifdef Q_OS_WIN
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                Organisation, Section);
+    settings->setFallbacksEnabled(false);
+    return settings;
+#else
+    return std::make_unique<QSettings>(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+            QLatin1String(Organisation) + QLatin1Char('/') + QLatin1String(Section) +
+            QLatin1String(".conf"),
+        QSettings::NativeFormat);
+#endif
+}
+
 #ifndef Q_OS_WIN
 // QSettings writes under a lock file, and takes one over only once it is 30 s
 // old: one left by a run killed as it took the lock (which leaves it empty)
@@ -64,11 +87,8 @@ void ClearLeftLock(const QString& settingsFile) {
 } // namespace
 
 QString ReadDrawingFileName() {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
-    // The user's own section alone: QSettings would otherwise also read the
-    // organisation's file and the system-wide ones (/etc/xdg, HKEY_LOCAL_MACHINE)
-    // where the user's has no value, and the exit would copy that value into it.
-    settings.setFallbacksEnabled(false);
+    const std::unique_ptr<QSettings> store = UsersSettings();
+    const QSettings& settings = *store;
     const QStringList keys = KeysNamed(settings, ReadName);
     if (keys.isEmpty()) return ProgramDir + QLatin1String("1.dxf");
 
@@ -83,8 +103,8 @@ QString ReadDrawingFileName() {
 }
 
 void WriteDrawingFileName(const QString& fileName) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
-    settings.setFallbacksEnabled(false);
+    const std::unique_ptr<QSettings> store = UsersSettings();
+    QSettings& settings = *store;
     // Never fall back to writing in place: a crash halfway would lose the old value.
     settings.setAtomicSyncRequired(true);
 
