@@ -89,6 +89,11 @@ void ClearLeftLock(const QString& settingsFile) {
 QString ReadDrawingFileName() {
     const std::unique_ptr<QSettings> store = UsersSettings();
     const QSettings& settings = *store;
+    // A file that is there but cannot be opened (a folder in its place, one the
+    // user may not read) is a failed read, not a first run with its default:
+    // told as the registry's failed read is, the remembered drawing unknown.
+    if (settings.status() == QSettings::AccessError)
+        throw SettingsError(std::string("Failed to get data for '") + ReadName + "'");
     const QStringList keys = KeysNamed(settings, ReadName);
     if (keys.isEmpty()) return ProgramDir + QLatin1String("1.dxf");
 

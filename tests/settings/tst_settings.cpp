@@ -18,12 +18,17 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/fsuid.h>
 #endif
 
 using namespace plimsek;
@@ -37,6 +42,28 @@ QString ErrorOf(const auto& action) {
         return QString::fromStdString(error.what());
     }
     return QString();
+}
+
+// Runs `action` as a user who may not read what the owner forbids: root may
+// read anything, so as root this thread's file system checks are made for
+// another user (setfsuid), who is let into the settings home for the purpose.
+QString AsUserWhoMayNotRead(const std::function<QString()>& action, const QString& home) {
+#ifdef Q_OS_LINUX
+    if (::geteuid() != 0) return action();
+    const QFile::Permissions open =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    const QStringList folders{home, home + "/Velmar"};
+    for (const QString& folder : folders)
+        QFile::setPermissions(folder, open);
+    ::setfsuid(65534);
+    const QString result = action();
+    ::setfsuid(0);
+    for (const QString& folder : folders)
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return result;
+#else
+    return action();
+#endif
 }
 
 } // namespace
@@ -60,6 +87,8 @@ private slots:
     void roundTrip();
     void handWrittenValue_data();
     void handWrittenValue();
+    void unreadableFileFailsTheRead_data();
+    void unreadableFileFailsTheRead();
     void otherStoresAreNeitherReadNorCopied_data();
     void otherStoresAreNeitherReadNorCopied();
     void writeLeavesOneSpellingAndOtherValues();
@@ -216,6 +245,34 @@ void TestSettings::handWrittenValue() {
     QCOMPARE(ErrorOf([&] { result = ReadDrawingFileName(); }), error);
     QCOMPARE(result, expected);
     QCOMPARE(readFile(), content);
+}
+
+void TestSettings::unreadableFileFailsTheRead_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("a link to a folder") << "link to a folder";
+    QTest::newRow("a link to a file the user may not read") << "link to an unreadable file";
+}
+
+// Not the default drawing, silently: a store that is there but cannot be read
+// fails the read, as a value of the wrong kind does.
+void TestSettings::unreadableFileFailsTheRead() {
+    QFETCH(QString, obstacle);
+    QVERIFY(QDir().mkpath(folder()));
+    const QString elsewhere = folder() + "/elsewhere";
+    if (obstacle == "folder") {
+        QVERIFY(QDir().mkpath(file()));
+    } else if (obstacle == "link to a folder") {
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, file()));
+    } else {
+        writeFileAt(elsewhere, "FileName=/secret.dxf\n");
+        QVERIFY(QFile::setPermissions(elsewhere, QFile::WriteOwner));
+        QVERIFY(QFile::link(elsewhere, file()));
+    }
+    const QString error =
+        AsUserWhoMayNotRead([this] { return ErrorOf(ReadDrawingFileName); }, configHome_);
+    QCOMPARE(error, QString("Failed to get data for 'Filename'"));
 }
 
 void TestSettings::otherStoresAreNeitherReadNorCopied_data() {

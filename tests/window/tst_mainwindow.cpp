@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QOpenGLContext>
@@ -38,9 +39,15 @@ QString SettingsFile() {
            QStringLiteral("/Velmar/Plimsek.conf");
 }
 
-// Leaves exactly one stored value for the next TfrmGL to read.
+// Leaves exactly one stored value for the next TfrmGL to read; with no name,
+// a folder where the settings file should be.
 void StoreSetting(const QString& name, const QVariant& value) {
+    QDir(SettingsFile()).removeRecursively();
     QFile::remove(SettingsFile());
+    if (name.isEmpty()) {
+        QDir().mkpath(SettingsFile());
+        return;
+    }
     QSettings stored(SettingsFile(), QSettings::IniFormat);
     stored.setValue(name, value);
 }
@@ -349,6 +356,9 @@ private slots:
         QTest::newRow("setting of the wrong type")
             << "Filename" << QVariant(QByteArray("binary")) << "Invalid data type for 'Filename'"
             << QString();
+        // The same for a store that is there but cannot be read.
+        QTest::newRow("a folder in the settings file's place")
+            << QString() << QVariant() << "Failed to get data for 'Filename'" << QString();
     }
     void creationFailureShowsTheBoxAndDrawingGoesOn() {
         QFETCH(QString, name);
