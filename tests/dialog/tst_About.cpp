@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <functional>
@@ -136,6 +137,8 @@ private slots:
     void realChooserTakesTheNameAsItStands();
     void cancelledChooserGivesTheFocusBack();
     void chooserOpeningsLeaveNothingBehind();
+    void chooserKeepsNoSettingsOfQts_data();
+    void chooserKeepsNoSettingsOfQts();
     void failedCheckInsideTheChooserEndsTheTest();
     void failingCheckInsideTheChooser();
 };
@@ -833,6 +836,59 @@ void TestAbout::chooserOpeningsLeaveNothingBehind() {
         QCOMPARE(liveObjects(), before);
         form.cancel_();
     });
+}
+
+void TestAbout::chooserKeepsNoSettingsOfQts_data() {
+    QTest::addColumn<bool>("planted");
+    QTest::newRow("none there") << false;
+    QTest::newRow("one left by another Qt program") << true;
+}
+
+// Qt's chooser would keep its history, sidebar and last folder in Qt's own
+// settings file beside the user's, and read them back at the next run; the
+// program reads and writes no configuration but its drawing's name.
+void TestAbout::chooserKeepsNoSettingsOfQts() {
+    QFETCH(bool, planted);
+    InstallDesktop(nullptr);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
+    const QString qts = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/QtProject.conf");
+    const QString plantedFolder = QUrl::fromLocalFile(folder.path()).toString();
+    const QByteArray stored =
+        "[FileDialog]\nhistory=file:///planted/history\nlastVisited=" + plantedFolder.toUtf8() +
+        "\nshortcuts=" + plantedFolder.toUtf8() + "\nsidebarWidth=77\nviewMode=List\n";
+    QFile::remove(qts);
+    if (planted) {
+        QFile file(qts);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+
+    QStringList history;
+    QList<QUrl> sidebar;
+    {
+        TFormA form(120.0, nullptr);
+        Prepare(form);
+        ShowAndAct(form, [&] {
+            WithRealChooser(form, [&](QFileDialog* chooser, QLineEdit*) {
+                history = chooser->history();
+                sidebar = chooser->sidebarUrls();
+                chooser->reject();
+            });
+            form.cancel_();
+        });
+    } // the chooser goes with the dialog, which is when Qt would write
+
+    QVERIFY2(!history.contains(QStringLiteral("/planted/history")), qPrintable(history.join(' ')));
+    QVERIFY(!sidebar.contains(QUrl(plantedFolder)));
+    QFile file(qts);
+    if (planted) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+    } else {
+        QVERIFY2(!file.exists(), "Qt's settings file was written");
+    }
 }
 
 // Runs failingCheckInsideTheChooser on its own: it must fail at once with its
