@@ -930,7 +930,7 @@ void TestAbout::failingCheckInsideTheChooser() {
 }
 
 int main(int argc, char* argv[]) {
-    // Never the user's own settings: Qt's chooser keeps its state there.
+    // Never the user's own settings: a chooser that kept its state would keep it there.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // Set up as the program sets itself up, so the layout is the one users see.
