@@ -69,15 +69,20 @@ struct SeenBox {
     bool active = false;                       // had the keyboard focus
 };
 
+// How many ErrorBoxClosers are about: the boxes are theirs then.
+int Closers = 0;
+
 // Closes every error box that opens from now on with its OK button, after
 // `whileOpen` has run with the box on screen.
 class ErrorBoxCloser : public QObject {
 public:
     explicit ErrorBoxCloser(std::function<void()> whileOpen = {})
         : WhileOpen(std::move(whileOpen)) {
+        ++Closers;
         connect(&Poll, &QTimer::timeout, this, &ErrorBoxCloser::Look);
         Poll.start(20);
     }
+    ~ErrorBoxCloser() override { --Closers; }
     SeenBox Seen;
 
 private:
@@ -106,6 +111,29 @@ private:
     QList<QMessageBox*> Handled;
 };
 
+// A box no check waits for (a drawing that fails to load where it should not)
+// would wait for a click that never comes: it fails the running test with
+// its text and is closed, so the run goes on.
+class UnexpectedErrorBoxes : public QObject {
+public:
+    UnexpectedErrorBoxes() {
+        connect(&Poll, &QTimer::timeout, this, [] {
+            if (Closers > 0) return;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr || !box->isVisible()) continue;
+                QTest::qFail(qPrintable(QStringLiteral("an error box: ") + box->text()), __FILE__,
+                             __LINE__);
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        Poll.start(50);
+    }
+
+private:
+    QTimer Poll;
+};
+
 void ResetShared() {
     DrawingFileName.clear();
     QuitRequested = false;
@@ -117,6 +145,8 @@ void ResetShared() {
 
 class TestMainWindow : public QObject {
     Q_OBJECT
+
+    UnexpectedErrorBoxes unexpected;
 
 private slots:
     void init() {
