@@ -1,6 +1,5 @@
 #include "EntityReader.h"
 
-#include "IoError.h"
 #include "TextReader.h"
 
 #include <algorithm>
@@ -96,25 +95,6 @@ std::string Key(std::string_view name) {
     return key;
 }
 
-// Tells a failing file apart from a bad group code: both reach the reader as
-// IoError, but only the first passes through here.
-class WatchedSource final : public ByteSource {
-public:
-    explicit WatchedSource(ByteSource& inner) : inner_(inner) {}
-    std::size_t read(char* destination, std::size_t capacity) override {
-        try {
-            return inner_.read(destination, capacity);
-        } catch (...) {
-            failed = true;
-            throw;
-        }
-    }
-    bool failed = false;
-
-private:
-    ByteSource& inner_;
-};
-
 // What every entity may carry besides its geometry.
 struct Common {
     std::int32_t layer = 0;
@@ -161,7 +141,7 @@ constexpr std::array<Slot, 14> InsertSlots{{{10, 0},
 
 class Reader {
 public:
-    Reader(ByteSource& source, DrawingData& data) : source_(source), text_(source_), data_(data) {
+    Reader(ByteSource& source, DrawingData& data) : text_(source), data_(data) {
         data_.layers.push_back({"0"});
         layers_.emplace("0", 0);
     }
@@ -188,12 +168,7 @@ private:
             return false;
         }
         const std::uint64_t start = text_.offset();
-        try {
-            code_ = text_.readGroupCode();
-        } catch (const IoError&) {
-            if (source_.failed) throw;
-            throw BadGroupCode{start};
-        }
+        if (!text_.tryReadGroupCode(code_)) throw BadGroupCode{start};
         text_.readLine(value_);
         return true;
     }
@@ -638,7 +613,6 @@ private:
         return it->second;
     }
 
-    WatchedSource source_;
     TextReader text_;
     DrawingData& data_;
     Line value_;

@@ -330,28 +330,24 @@ bool ReadPlainDecimal(std::string_view s, double& value) {
         ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // More than 19 digits may wrap around, harmlessly: they are refused.
     std::uint64_t digits = 0;
-    int significant = 0;
-    int decimals = 0;
-    bool point = false;
-    bool any = false;
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (IsDigit(c)) {
-            any = true;
-            decimals += point;
-            if (digits == 0 && c == '0') continue;
-            if (++significant > 19) return false; // could overflow
-            digits = digits * 10 + static_cast<unsigned>(c - '0');
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    const char* const first = p;
+    while (p < end && IsDigit(*p))
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - first;
+    std::ptrdiff_t decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        while (p < end && IsDigit(*p))
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        decimals = p - point;
+        count += decimals;
     }
     while (p < end && IsBlank(*p))
         ++p;
-    if (p != end || !any || digits > (std::uint64_t{1} << 53) || decimals > 22) return false;
+    if (p != end || count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22)
+        return false;
     value = static_cast<double>(digits) / ExactPowers[decimals];
     if (negative) value = -value;
     return true;
