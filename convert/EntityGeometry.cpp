@@ -21,6 +21,14 @@ Vec3 At(const double* n) {
     return {n[0], n[1], n[2]};
 }
 
+// A line's ends (one line: the walk hands out runs line by line).
+Vec3 LineStart(const Entity& e, const double* n) {
+    return e.has(Entity::Flat) ? Vec3{n[0], n[1], 0.0} : At(n);
+}
+Vec3 LineEnd(const Entity& e, const double* n) {
+    return e.has(Entity::Flat) ? Vec3{n[2], n[3], 0.0} : At(n + 3);
+}
+
 Vec3 Unit(Vec3 v) {
     const double length = Length(v);
     return length > 0 ? (1 / length) * v : Vec3{0, 0, 1};
@@ -56,7 +64,7 @@ EllipticArc ArcOf(const Entity& e, const double* n, const Transform& placed) {
 std::size_t NumberCount(const Entity& e, const EntityList& list) {
     switch (e.kind) {
     case Kind::Line:
-        return 6;
+        return LineNumbers(e);
     case Kind::Arc:
     case Kind::Circle:
         return 9;
@@ -138,8 +146,8 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
     const std::size_t before = out.size();
     switch (e.kind) {
     case Kind::Line:
-        out.push_back(Xy(placed.point(At(&n[0]))));
-        out.push_back(Xy(placed.point(At(&n[3]))));
+        out.push_back(Xy(placed.point(LineStart(e, n.data()))));
+        out.push_back(Xy(placed.point(LineEnd(e, n.data()))));
         break;
     case Kind::Arc:
     case Kind::Circle:
@@ -176,8 +184,8 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
     std::vector<Vec2>& points = out.points;
     switch (e.kind) {
     case Kind::Line:
-        points.push_back(Xy(placed.point(At(&n[0]))));
-        points.push_back(Xy(placed.point(At(&n[3]))));
+        points.push_back(Xy(placed.point(LineStart(e, n.data()))));
+        points.push_back(Xy(placed.point(LineEnd(e, n.data()))));
         break;
     case Kind::Arc:
     case Kind::Circle:

@@ -197,7 +197,7 @@ private:
         else if (name == "BLOCKS")
             blocks();
         else if (name == "ENTITIES")
-            entities(data_.modelSpace, false);
+            modelSpace();
         // Whatever is left of the section (all of it, for the others).
         while (!end_ && !(code_ == 0 && word() == "ENDSEC"))
             next();
@@ -259,9 +259,27 @@ private:
         block.base = base;
         block.paperSpace = Key(name).starts_with("*PAPER_SPACE");
         if (block.paperSpace)
-            data_.paperSpace += static_cast<std::int64_t>(list.entities.size());
+            data_.paperSpace += list.count();
         else
             block.entities = std::move(list);
+    }
+
+    // The model space's entities, a new page begun whenever one is full.
+    void modelSpace() {
+        auto& pages = data_.modelSpace;
+        while (!end_) {
+            if (code_ != 0) {
+                next();
+                continue;
+            }
+            const std::string_view name = word();
+            if (name == "ENDSEC" || name == "ENDBLK" || name == "EOF") return;
+            if (pages.empty() || pages.back().numbers.size() >= DrawingData::ModelSpacePage) {
+                pages.emplace_back();
+                pages.back().numbers.reserve(DrawingData::ModelSpacePage + 64);
+            }
+            entity(pages.back(), false);
+        }
     }
 
     void entities(EntityList& list, bool inBlock) {
@@ -352,12 +370,39 @@ private:
         }
     }
 
+    // A line joins the run of lines before it when it is alike; one with both
+    // ends at z +0 (nearly all) keeps four numbers, and gives back +0 for z.
     void line(EntityList& list, bool inBlock) {
         Common c;
         std::array<double, 6> n{};
         fields(n, LineSlots, c);
-        add(list, inBlock, c, Kind::Line, append(list, n));
+        if (c.paper && !inBlock) {
+            ++data_.paperSpace;
+            return;
+        }
+        const bool flat = IsPositiveZero(n[2]) && IsPositiveZero(n[5]);
+        const std::uint8_t flags =
+            (c.invisible ? Entity::Invisible : 0) | (flat ? Entity::Flat : 0);
+        Entity* run = list.entities.empty() ? nullptr : &list.entities.back();
+        if (!run || run->kind != Kind::Line || run->flags != flags || run->layer != c.layer ||
+            run->count == std::numeric_limits<std::uint32_t>::max() ||
+            run->first + run->count * LineNumbers(*run) != list.numbers.size()) {
+            Entity e;
+            e.kind = Kind::Line;
+            e.flags = flags;
+            e.layer = c.layer;
+            e.first = list.numbers.size();
+            list.entities.push_back(e);
+            run = &list.entities.back();
+        }
+        ++run->count;
+        if (flat)
+            list.numbers.insert(list.numbers.end(), {n[0], n[1], n[3], n[4]});
+        else
+            append(list, n);
     }
+
+    static bool IsPositiveZero(double v) { return v == 0 && !std::signbit(v); }
 
     void arc(EntityList& list, bool inBlock, bool circle) {
         Common c;

@@ -49,7 +49,7 @@ private:
 
 } // namespace
 
-FlatDrawing FlattenDrawing(const DrawingData& data, const Limits& limits) {
+FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
     FlatDrawing flat;
     ConvertReport& r = flat.report;
 
@@ -57,7 +57,7 @@ FlatDrawing FlattenDrawing(const DrawingData& data, const Limits& limits) {
     const WalkCounts counts = WalkModelSpace(data, sampler, limits.placements);
     flat.tolerance = FlatteningShare * sampler.extent.largerSide();
     Flattener flattener(flat.tolerance, limits.points, flat.pieces);
-    WalkModelSpace(data, flattener, limits.placements);
+    WalkModelSpaceOnce(data, flattener, limits.placements);
 
     r.read = data.read;
     r.blocks = data.blockCount;

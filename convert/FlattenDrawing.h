@@ -19,9 +19,10 @@ struct FlatDrawing {
 };
 
 // Walks the model space twice: once for points on every entity, whose extent
-// sets the flattening's tolerance, once to flatten each entity into a piece.
-// Beyond `limits` the drawing is cut (the picture has long been as good as
-// 5,000 entries can make it), and the report says how much.
-FlatDrawing FlattenDrawing(const DrawingData& data, const Limits& limits = {});
+// sets the flattening's tolerance, once to flatten each entity into a piece,
+// giving the model space back page by page. Beyond `limits` the drawing is
+// cut (the picture has long been as good as 5,000 entries can make it), and
+// the report says how much.
+FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits = {});
 
 } // namespace plimsek::convert

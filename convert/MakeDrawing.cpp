@@ -8,6 +8,8 @@
 #include "Join.h"
 #include "ReportText.h"
 
+#include <utility>
+
 namespace plimsek::convert {
 
 namespace {
@@ -30,8 +32,8 @@ std::string NothingToDraw(const ConvertReport& r) {
 
 } // namespace
 
-std::string MakeDrawing(const DrawingData& data, ConvertReport& report, const Limits& limits) {
-    FlatDrawing flat = FlattenDrawing(data, limits);
+std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& limits) {
+    FlatDrawing flat = FlattenDrawing(std::move(data), limits);
     report = flat.report;
     const Extent extent = ExtentOf(flat.pieces.points);
     const double side = extent.largerSide();
