@@ -35,27 +35,35 @@ Fit FitInto(const Extent& extent) {
     return fit;
 }
 
-GridPolylines ToGrid(const Pieces& strokes, const Fit& fit, std::int64_t& empty) {
-    GridPolylines grid;
-    grid.points.reserve(strokes.points.size());
+void GridStrokes::add(Vec2 p) {
     auto step = [](double v) {
         const double limit = FitHalfSide * GridSteps;
         return static_cast<std::int32_t>(std::lround(std::clamp(v * GridSteps, -limit, limit)));
     };
+    const Vec2 d = fit_(p);
+    GridPoint g{step(d.x), step(d.y)};
+    if (g.x == 0 && g.y == 0) g.x = 1;
+    if (out_.points.size() == start_ || !(out_.points.back() == g)) out_.points.push_back(g);
+}
+
+void GridStrokes::close() {
+    if (out_.points.size() - start_ < 2) {
+        out_.points.resize(start_);
+        ++empty_;
+    } else {
+        out_.close();
+    }
+    start_ = out_.points.size();
+}
+
+GridPolylines ToGrid(const Pieces& strokes, const Fit& fit, std::int64_t& empty) {
+    GridPolylines grid;
+    grid.points.reserve(strokes.points.size());
+    GridStrokes out(fit, grid, empty);
     for (std::size_t i = 0; i < strokes.size(); ++i) {
-        const std::size_t start = grid.points.size();
-        for (const Vec2 p : strokes[i]) {
-            const Vec2 d = fit(p);
-            GridPoint g{step(d.x), step(d.y)};
-            if (g.x == 0 && g.y == 0) g.x = 1;
-            if (grid.points.size() == start || !(grid.points.back() == g)) grid.points.push_back(g);
-        }
-        if (grid.points.size() - start < 2) {
-            grid.points.resize(start);
-            ++empty;
-            continue;
-        }
-        grid.close();
+        for (const Vec2 p : strokes[i])
+            out.add(p);
+        out.close();
     }
     return grid;
 }

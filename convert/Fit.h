@@ -42,4 +42,20 @@ Fit FitInto(const Extent& extent);
 // draws nothing and is left out, counted in `empty`.
 GridPolylines ToGrid(const Pieces& strokes, const Fit& fit, std::int64_t& empty);
 
+// ToGrid a point at a time, for strokes that are made as they are put on the grid.
+class GridStrokes {
+public:
+    GridStrokes(const Fit& fit, GridPolylines& out, std::int64_t& empty)
+        : fit_(fit), out_(out), empty_(empty), start_(out.points.size()) {}
+    void add(Vec2 p);
+    // Ends the stroke whose points were added since the last one.
+    void close();
+
+private:
+    const Fit& fit_;
+    GridPolylines& out_;
+    std::int64_t& empty_;
+    std::size_t start_;
+};
+
 } // namespace plimsek::convert

@@ -39,13 +39,15 @@ std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& l
     const double side = extent.largerSide();
     if (!(side > 0)) throw ConvertError(NothingToDraw(report));
 
-    const Pieces strokes = JoinPieces(flat.pieces, JoinShare * side);
-    report.strokes = static_cast<std::int64_t>(strokes.size());
+    // Each step's input is given back once the next has what it needs.
     const Fit fit = FitInto(extent);
-    const GridPolylines grid = ToGrid(strokes, fit, report.emptyStrokes);
+    GridPolylines grid =
+        JoinToGrid(flat.pieces, JoinShare * side, fit, report.strokes, report.emptyStrokes);
+    flat.pieces = {};
     if (grid.size() == 0) throw ConvertError(NothingToDraw(report));
 
-    const Budgeted budgeted = FitBudget(grid);
+    Budgeted budgeted = FitBudget(grid);
+    grid = {};
     report.dropped = budgeted.dropped;
     report.tolerance = budgeted.tolerance / GridSteps / fit.scale;
     const GridPolylines polylines =

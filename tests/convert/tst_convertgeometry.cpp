@@ -221,11 +221,24 @@ private slots:
             << P{{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{1, 0}, {2, 0.1}}}
             << "0,0 1,0 2,0.1 | 1,0 1,1";
         QTest::newRow("a single point is left out") << P{{{5, 5}}, {{0, 0}, {1, 0}}} << "0,0 1,0";
+        QTest::newRow("a stroke too short for the grid")
+            << P{{{0, 0}, {1, 0}}, {{5, 5}, {5, 5.0000001}}} << "0,0 1,0 | 5,5 5,5";
     }
     void join() {
         QFETCH(std::vector<std::vector<Vec2>>, pieces);
         QFETCH(QString, strokes);
-        QCOMPARE(Text(JoinPieces(Make(pieces), 0.01)), strokes);
+        const Pieces made = Make(pieces);
+        const Pieces joined = JoinPieces(made, 0.01);
+        QCOMPARE(Text(joined), strokes);
+        // Joined straight onto the grid, the very points of the two steps.
+        const Fit fit = FitInto(ExtentOf(made.points));
+        std::int64_t count = 0, empty = 0, emptyAfter = 0;
+        const GridPolylines direct = JoinToGrid(made, 0.01, fit, count, empty);
+        const GridPolylines after = ToGrid(joined, fit, emptyAfter);
+        QCOMPARE(direct.points, after.points);
+        QCOMPARE(direct.ends, after.ends);
+        QCOMPARE(count, static_cast<std::int64_t>(joined.size()));
+        QCOMPARE(empty, emptyAfter);
     }
 
     // On the grid, no vertex is (0, 0), nor rounds to it; equal points merge.
