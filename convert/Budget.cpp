@@ -38,7 +38,7 @@ struct Segment {
 // Each point's tolerance is its distance at the split that chose it, but no
 // more than the split above it: Douglas-Peucker keeps a point only when every
 // split on the way to it was kept.
-void Split(std::span<const GridPoint> s, std::size_t a, std::size_t b, std::vector<double>& out,
+void Split(std::span<const GridPoint> s, std::size_t a, std::size_t b, double* out,
            std::vector<Segment>& stack) {
     stack.push_back({a, b, Always});
     while (!stack.empty()) {
@@ -76,36 +76,54 @@ double StrokeSize(std::span<const GridPoint> s) {
     return std::max(double(x1) - x0, double(y1) - y0);
 }
 
-void Importance(std::span<const GridPoint> s, std::vector<double>& out) {
-    out.assign(s.size(), 0.0);
-    if (s.empty()) return;
-    const std::size_t last = s.size() - 1;
-    out[0] = out[last] = Always;
-    std::vector<std::size_t> fixed{0};
-    if (s.size() >= 3 && s[0] == s[last]) {
-        std::size_t far = 1;
-        double farthest = -1;
-        for (std::size_t k = 1; k < last; ++k) {
-            const double d = Length(ToVec(s[k]) - ToVec(s[0]));
-            if (d > farthest) {
-                farthest = d;
-                far = k;
+namespace {
+
+// Importance() with its lists kept from one stroke to the next, writing into
+// `out` from `at` on: a drawing has hundreds of thousands of strokes.
+class Importances {
+public:
+    void of(std::span<const GridPoint> s, double* out) {
+        std::fill(out, out + s.size(), 0.0);
+        if (s.empty()) return;
+        const std::size_t last = s.size() - 1;
+        out[0] = out[last] = Always;
+        fixed_.assign(1, 0);
+        if (s.size() >= 3 && s[0] == s[last]) {
+            std::size_t far = 1;
+            double farthest = -1;
+            for (std::size_t k = 1; k < last; ++k) {
+                const double d = Length(ToVec(s[k]) - ToVec(s[0]));
+                if (d > farthest) {
+                    farthest = d;
+                    far = k;
+                }
             }
+            out[far] = Always;
+            fixed_.push_back(far);
         }
-        out[far] = Always;
-        fixed.push_back(far);
+        fixed_.push_back(last);
+        cuts_.clear();
+        for (std::size_t i = 0; i + 1 < fixed_.size(); ++i)
+            for (std::size_t k = fixed_[i]; k < fixed_[i + 1]; k += Block)
+                cuts_.push_back(k);
+        cuts_.push_back(last);
+        for (std::size_t i = 0; i + 1 < cuts_.size(); ++i) {
+            out[cuts_[i]] = Always;
+            Split(s, cuts_[i], cuts_[i + 1], out, stack_);
+        }
     }
-    fixed.push_back(last);
-    std::vector<std::size_t> cuts;
-    for (std::size_t i = 0; i + 1 < fixed.size(); ++i)
-        for (std::size_t k = fixed[i]; k < fixed[i + 1]; k += Block)
-            cuts.push_back(k);
-    cuts.push_back(last);
-    std::vector<Segment> stack;
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        out[cuts[i]] = Always;
-        Split(s, cuts[i], cuts[i + 1], out, stack);
-    }
+
+private:
+    std::vector<std::size_t> fixed_;
+    std::vector<std::size_t> cuts_;
+    std::vector<Segment> stack_;
+};
+
+} // namespace
+
+void Importance(std::span<const GridPoint> s, std::vector<double>& out) {
+    out.resize(s.size());
+    Importances().of(s, out.data());
 }
 
 Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
@@ -117,11 +135,9 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
     }
 
     std::vector<double> importance(strokes.points.size());
-    std::vector<double> one;
-    for (std::size_t i = 0; i < n; ++i) {
-        Importance(strokes[i], one);
-        std::copy(one.begin(), one.end(), importance.begin() + strokes.begin(i));
-    }
+    Importances importances;
+    for (std::size_t i = 0; i < n; ++i)
+        importances.of(strokes[i], importance.data() + strokes.begin(i));
     auto kept = [&](std::size_t i, double tolerance) {
         std::int64_t count = 0;
         for (std::size_t k = strokes.begin(i); k < strokes.ends[i]; ++k)

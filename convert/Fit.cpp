@@ -5,16 +5,6 @@
 
 namespace plimsek::convert {
 
-void Extent::add(Vec2 p) {
-    if (empty) {
-        min = max = p;
-        empty = false;
-        return;
-    }
-    min = {std::min(min.x, p.x), std::min(min.y, p.y)};
-    max = {std::max(max.x, p.x), std::max(max.y, p.y)};
-}
-
 double Extent::largerSide() const {
     return std::max(width(), height());
 }

@@ -2,6 +2,7 @@
 
 #include "Pieces.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -19,7 +20,15 @@ struct Extent {
     Vec2 max;
     bool empty = true;
 
-    void add(Vec2 p);
+    void add(Vec2 p) {
+        if (empty) {
+            min = max = p;
+            empty = false;
+            return;
+        }
+        min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+        max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+    }
     double width() const { return empty ? 0 : max.x - min.x; }
     double height() const { return empty ? 0 : max.y - min.y; }
     double largerSide() const;

@@ -74,9 +74,9 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
     r.placementsCut = counts.placementsCut;
     r.pointsCut = flattener.cut;
     r.pieces = static_cast<std::int64_t>(flat.pieces.size());
-    const Extent extent = ExtentOf(flat.pieces.points);
-    r.width = extent.width();
-    r.height = extent.height();
+    flat.extent = ExtentOf(flat.pieces.points);
+    r.width = flat.extent.width();
+    r.height = flat.extent.height();
     return flat;
 }
 

@@ -3,6 +3,7 @@
 #include "BlockWalk.h"
 #include "Convert.h"
 #include "DrawingData.h"
+#include "Fit.h"
 #include "Pieces.h"
 
 namespace plimsek::convert {
@@ -14,6 +15,7 @@ inline constexpr double FlatteningShare = 0.0004;
 
 struct FlatDrawing {
     Pieces pieces;        // in the drawing's own units, in the order of the walk
+    Extent extent;        // of the pieces
     ConvertReport report; // what was read and left out, the pieces and the extent
     double tolerance = 0; // of the flattening
 };

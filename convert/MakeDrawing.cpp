@@ -35,7 +35,7 @@ std::string NothingToDraw(const ConvertReport& r) {
 std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& limits) {
     FlatDrawing flat = FlattenDrawing(std::move(data), limits);
     report = flat.report;
-    const Extent extent = ExtentOf(flat.pieces.points);
+    const Extent extent = flat.extent;
     const double side = extent.largerSide();
     if (!(side > 0)) throw ConvertError(NothingToDraw(report));
 
