@@ -11,8 +11,12 @@ double Extent::largerSide() const {
 
 Extent ExtentOf(std::span<const Vec2> points) {
     Extent extent;
-    for (const Vec2 p : points)
-        extent.add(p);
+    if (points.empty()) return extent;
+    extent.add(points[0]);
+    for (const Vec2 p : points.subspan(1)) {
+        extent.min = {std::min(extent.min.x, p.x), std::min(extent.min.y, p.y)};
+        extent.max = {std::max(extent.max.x, p.x), std::max(extent.max.y, p.y)};
+    }
     return extent;
 }
 
@@ -25,10 +29,26 @@ Fit FitInto(const Extent& extent) {
     return fit;
 }
 
+namespace {
+
+// std::lround for the grid's range, without a call: within +-2^31 a value
+// less its whole part is exact, so halves are seen as they are.
+std::int32_t Rounded(double v) {
+    auto whole = static_cast<std::int32_t>(v);
+    const double fraction = v - whole;
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
+}
+
+} // namespace
+
 void GridStrokes::add(Vec2 p) {
     auto step = [](double v) {
         const double limit = FitHalfSide * GridSteps;
-        return static_cast<std::int32_t>(std::lround(std::clamp(v * GridSteps, -limit, limit)));
+        return Rounded(std::clamp(v * GridSteps, -limit, limit));
     };
     const Vec2 d = fit_(p);
     GridPoint g{step(d.x), step(d.y)};

@@ -76,9 +76,10 @@ public:
     }
 
 private:
-    // Clamped, so that a point outside the grid finds its edge cells.
+    // Clamped, so that a point outside the grid finds its edge cells; within
+    // the clamp, the whole part is the floor.
     static std::size_t Cell(double offset) {
-        return static_cast<std::size_t>(std::clamp(std::floor(offset), 0.0, 4097.0));
+        return static_cast<std::size_t>(std::clamp(offset, 0.0, 4097.0));
     }
     std::size_t Column(double x) const {
         return std::min(Cell((x - origin_.x) / cell_), columns_ - 1);
@@ -140,10 +141,7 @@ private:
     void grow(Vec2 tip, Vec2 heading, std::vector<Step>& steps) {
         steps.clear();
         for (;;) {
-            Step best;
-            double bestScore = -std::numeric_limits<double>::infinity();
-            bool found = false;
-            const Vec2 h = Unit(heading);
+            near_.clear();
             index_.near(tip, [&](std::size_t end, Vec2 at) {
                 const std::size_t piece = end / 2;
                 // Farther than the tolerance along either axis is farther in all.
@@ -151,17 +149,27 @@ private:
                 if (used_[piece] || std::fabs(d.x) > tolerance_ || std::fabs(d.y) > tolerance_ ||
                     Length(d) > tolerance_)
                     return;
-                const auto p = pieces_[piece];
-                const bool reversed = end % 2 == 1;
-                const Vec2 along = reversed ? p[p.size() - 2] - p.back() : p[1] - p.front();
-                const double score = Dot(h, Unit(along));
-                if (!found || score > bestScore || (score == bestScore && piece < best.piece)) {
-                    best = {piece, reversed};
-                    bestScore = score;
-                    found = true;
-                }
+                near_.push_back({piece, end % 2 == 1});
             });
-            if (!found) return;
+            if (near_.empty()) return;
+            // Only a fork needs the directions, which cost square roots.
+            Step best = near_.front();
+            if (near_.size() > 1) {
+                const Vec2 h = Unit(heading);
+                double bestScore = -std::numeric_limits<double>::infinity();
+                bool found = false;
+                for (const Step& s : near_) {
+                    const auto p = pieces_[s.piece];
+                    const Vec2 along = s.reversed ? p[p.size() - 2] - p.back() : p[1] - p.front();
+                    const double score = Dot(h, Unit(along));
+                    if (!found || score > bestScore ||
+                        (score == bestScore && s.piece < best.piece)) {
+                        best = s;
+                        bestScore = score;
+                        found = true;
+                    }
+                }
+            }
             used_[best.piece] = true;
             steps.push_back(best);
             const auto p = pieces_[best.piece];
@@ -188,6 +196,7 @@ private:
     std::vector<bool> used_;
     double tolerance_;
     std::vector<Step> forward_, backward_;
+    std::vector<Step> near_; // unused ends within reach of the tip, in the index's order
 };
 
 // Strokes kept in the drawing's units.
