@@ -55,24 +55,26 @@ public:
         start_.pop_back();
     }
 
-    // Calls visit(end, point) for every end in the cells within reach of p;
-    // an end is 2 * piece, plus 1 for the piece's last point, which is seen
-    // as a float from the grid's corner: close enough within the drawing's
-    // extent, and what lookups have always compared.
+    // Calls visit(end) for every end in the cells within reach of p; an end
+    // is 2 * piece, plus 1 for the piece's last point.
     template <class Visit> void near(Vec2 p, Visit&& visit) const {
         const std::size_t x0 = Column(p.x - reach_), x1 = Column(p.x + reach_);
         const std::size_t y0 = Row(p.y - reach_), y1 = Row(p.y + reach_);
         for (std::size_t y = y0; y <= y1; ++y)
             for (std::size_t x = x0; x <= x1; ++x) {
                 const std::size_t c = y * columns_ + x;
-                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-                    const std::uint32_t end = ends_[k];
-                    const auto piece = pieces_[end / 2];
-                    const Vec2 at = end % 2 == 1 ? piece.back() : piece.front();
-                    visit(end, origin_ + Vec2{static_cast<float>(at.x - origin_.x),
-                                              static_cast<float>(at.y - origin_.y)});
-                }
+                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+                    visit(ends_[k]);
             }
+    }
+
+    // Where an end is, as a float from the grid's corner: close enough within
+    // the drawing's extent, and what lookups have always compared.
+    Vec2 at(std::size_t end) const {
+        const auto piece = pieces_[end / 2];
+        const Vec2 p = end % 2 == 1 ? piece.back() : piece.front();
+        return origin_ +
+               Vec2{static_cast<float>(p.x - origin_.x), static_cast<float>(p.y - origin_.y)};
     }
 
 private:
@@ -142,11 +144,12 @@ private:
         steps.clear();
         for (;;) {
             near_.clear();
-            index_.near(tip, [&](std::size_t end, Vec2 at) {
+            index_.near(tip, [&](std::size_t end) {
                 const std::size_t piece = end / 2;
+                if (used_[piece]) return;
                 // Farther than the tolerance along either axis is farther in all.
-                const Vec2 d = at - tip;
-                if (used_[piece] || std::fabs(d.x) > tolerance_ || std::fabs(d.y) > tolerance_ ||
+                const Vec2 d = index_.at(end) - tip;
+                if (std::fabs(d.x) > tolerance_ || std::fabs(d.y) > tolerance_ ||
                     Length(d) > tolerance_)
                     return;
                 near_.push_back({piece, end % 2 == 1});
