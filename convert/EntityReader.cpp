@@ -107,37 +107,58 @@ struct Slot {
     std::int32_t code;
     std::uint8_t index;
 };
-constexpr std::array<Slot, 6> LineSlots{{{10, 0}, {20, 1}, {30, 2}, {11, 3}, {21, 4}, {31, 5}}};
-constexpr std::array<Slot, 9> ArcSlots{
-    {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {51, 5}, {210, 6}, {220, 7}, {230, 8}}};
-constexpr std::array<Slot, 12> EllipseSlots{{{10, 0},
-                                             {20, 1},
-                                             {30, 2},
-                                             {11, 3},
-                                             {21, 4},
-                                             {31, 5},
-                                             {210, 6},
-                                             {220, 7},
-                                             {230, 8},
-                                             {40, 9},
-                                             {41, 10},
-                                             {42, 11}}};
-constexpr std::array<Slot, 5> PolylineSlots{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}}};
-constexpr std::array<Slot, 5> VertexSlots{{{10, 0}, {20, 1}, {30, 2}, {42, 3}, {70, 4}}};
-constexpr std::array<Slot, 14> InsertSlots{{{10, 0},
-                                            {20, 1},
-                                            {30, 2},
-                                            {41, 3},
-                                            {42, 4},
-                                            {43, 5},
-                                            {50, 6},
-                                            {70, 7},
-                                            {71, 8},
-                                            {44, 9},
-                                            {45, 10},
-                                            {210, 11},
-                                            {220, 12},
-                                            {230, 13}}};
+
+// The same looked up by the code, every pair of an entity asking: -1 for none.
+using Slots = std::array<std::int8_t, 256>;
+template <std::size_t M> constexpr Slots MakeSlots(const std::array<Slot, M>& list) {
+    Slots slots;
+    slots.fill(-1);
+    for (const Slot& s : list) {
+        if (s.code < 0 || s.code >= static_cast<std::int32_t>(slots.size()) || slots[s.code] >= 0)
+            throw "a code beyond the table, or twice"; // fails the build
+        slots[s.code] = static_cast<std::int8_t>(s.index);
+    }
+    return slots;
+}
+
+int SlotOf(const Slots& slots, std::int32_t code) {
+    return code >= 0 && code < static_cast<std::int32_t>(slots.size()) ? slots[code] : -1;
+}
+
+constexpr Slots LineSlots =
+    MakeSlots(std::array<Slot, 6>{{{10, 0}, {20, 1}, {30, 2}, {11, 3}, {21, 4}, {31, 5}}});
+constexpr Slots ArcSlots = MakeSlots(std::array<Slot, 9>{
+    {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {51, 5}, {210, 6}, {220, 7}, {230, 8}}});
+constexpr Slots EllipseSlots = MakeSlots(std::array<Slot, 12>{{{10, 0},
+                                                               {20, 1},
+                                                               {30, 2},
+                                                               {11, 3},
+                                                               {21, 4},
+                                                               {31, 5},
+                                                               {210, 6},
+                                                               {220, 7},
+                                                               {230, 8},
+                                                               {40, 9},
+                                                               {41, 10},
+                                                               {42, 11}}});
+constexpr Slots PolylineSlots =
+    MakeSlots(std::array<Slot, 5>{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}}});
+constexpr Slots VertexSlots =
+    MakeSlots(std::array<Slot, 5>{{{10, 0}, {20, 1}, {30, 2}, {42, 3}, {70, 4}}});
+constexpr Slots InsertSlots = MakeSlots(std::array<Slot, 14>{{{10, 0},
+                                                              {20, 1},
+                                                              {30, 2},
+                                                              {41, 3},
+                                                              {42, 4},
+                                                              {43, 5},
+                                                              {50, 6},
+                                                              {70, 7},
+                                                              {71, 8},
+                                                              {44, 9},
+                                                              {45, 10},
+                                                              {210, 11},
+                                                              {220, 12},
+                                                              {230, 13}}});
 
 class Reader {
 public:
@@ -358,15 +379,10 @@ private:
     }
 
     // Reads an entity's pairs, each number whose code `slots` names into its place.
-    template <std::size_t N, std::size_t M>
-    void fields(std::array<double, N>& n, const std::array<Slot, M>& slots, Common& c) {
+    template <std::size_t N> void fields(std::array<double, N>& n, const Slots& slots, Common& c) {
         while (field()) {
             if (common(c)) continue;
-            for (const Slot& s : slots)
-                if (s.code == code_) {
-                    n[s.index] = number();
-                    break;
-                }
+            if (const int i = SlotOf(slots, code_); i >= 0) n[i] = number();
         }
     }
 
@@ -465,12 +481,10 @@ private:
             // x, y, z, bulge, flags, and whether x and y were there
             std::array<double, 7> v{};
             while (field()) {
-                for (const Slot& s : VertexSlots)
-                    if (s.code == code_) {
-                        v[s.index] = number();
-                        if (s.index < 2) v[5 + s.index] = 1;
-                        break;
-                    }
+                if (const int i = SlotOf(VertexSlots, code_); i >= 0) {
+                    v[i] = number();
+                    if (i < 2) v[5 + i] = 1;
+                }
             }
             if (v[5] == 0 || v[6] == 0) data_.displayReadsDifferently = true;
             if (mesh) continue;
@@ -563,11 +577,7 @@ private:
                 continue;
             }
             if (common(c)) continue;
-            for (const Slot& s : InsertSlots)
-                if (s.code == code_) {
-                    n[s.index] = number();
-                    break;
-                }
+            if (const int i = SlotOf(InsertSlots, code_); i >= 0) n[i] = number();
         }
         // Grid counts are 16-bit in the format; none is less than one.
         for (const int k : {7, 8})
