@@ -21,12 +21,48 @@ Vec2 ToVec(GridPoint p) {
     return {double(p.x), double(p.y)};
 }
 
-double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+// From the segment's nearest point to p.
+Vec2 FromSegment(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 ab = b - a;
     const double length2 = Dot(ab, ab);
-    if (length2 == 0) return Length(p - a);
+    if (length2 == 0) return p - a;
     const double t = std::clamp(Dot(p - a, ab) / length2, 0.0, 1.0);
-    return Length(p - (a + t * ab));
+    return p - (a + t * ab);
+}
+
+// The first of the points k in [from, to) whose vector(k) is the longest as
+// std::hypot measures it, and that length. A length, which costs a library
+// call, is taken only for vectors whose square is not clearly below the
+// largest square: hypot is within an ulp of the true length and a square
+// within a few ulps of the true one, so a square less by a millionth of a
+// millionth is surely a shorter length.
+struct Far {
+    std::size_t index = 0;
+    double length = -1;
+};
+template <class VectorOf>
+Far Farthest(std::size_t from, std::size_t to, VectorOf&& vectorOf, std::vector<double>& squares) {
+    Far far{from, -1};
+    if (to - from <= 2) { // too few for the squares to spare a length
+        for (std::size_t k = from; k < to; ++k)
+            if (const double length = Length(vectorOf(k)); length > far.length) far = {k, length};
+        return far;
+    }
+    squares.resize(to - from);
+    double most = 0;
+    for (std::size_t k = from; k < to; ++k) {
+        const Vec2 v = vectorOf(k);
+        squares[k - from] = Dot(v, v);
+        most = std::max(most, squares[k - from]);
+    }
+    // All at no distance: grid points whose vectors are not 0 have squares far above 0.
+    if (most == 0) return {from, 0};
+    for (std::size_t k = from; k < to; ++k) {
+        if (squares[k - from] < most * (1 - 1e-12)) continue;
+        const double length = Length(vectorOf(k));
+        if (length > far.length) far = {k, length};
+    }
+    return far;
 }
 
 struct Segment {
@@ -39,24 +75,20 @@ struct Segment {
 // more than the split above it: Douglas-Peucker keeps a point only when every
 // split on the way to it was kept.
 void Split(std::span<const GridPoint> s, std::size_t a, std::size_t b, double* out,
-           std::vector<Segment>& stack) {
+           std::vector<Segment>& stack, std::vector<double>& squares) {
     stack.push_back({a, b, Always});
     while (!stack.empty()) {
         const Segment seg = stack.back();
         stack.pop_back();
-        if (seg.b - seg.a < 2) continue;
+        // Under a split of no distance every point's tolerance is 0, as `out` already has it.
+        if (seg.b - seg.a < 2 || seg.limit == 0) continue;
         const Vec2 pa = ToVec(s[seg.a]);
         const Vec2 pb = ToVec(s[seg.b]);
-        std::size_t far = seg.a + 1;
-        double farthest = -1;
-        for (std::size_t k = seg.a + 1; k < seg.b; ++k) {
-            const double d = DistanceToSegment(ToVec(s[k]), pa, pb);
-            if (d > farthest) {
-                farthest = d;
-                far = k;
-            }
-        }
-        const double d = std::min(farthest, seg.limit);
+        const Far farthest = Farthest(
+            seg.a + 1, seg.b, [&](std::size_t k) { return FromSegment(ToVec(s[k]), pa, pb); },
+            squares);
+        const std::size_t far = farthest.index;
+        const double d = std::min(farthest.length, seg.limit);
         out[far] = d;
         stack.push_back({seg.a, far, d});
         stack.push_back({far, seg.b, d});
@@ -89,15 +121,10 @@ public:
         out[0] = out[last] = Always;
         fixed_.assign(1, 0);
         if (s.size() >= 3 && s[0] == s[last]) {
-            std::size_t far = 1;
-            double farthest = -1;
-            for (std::size_t k = 1; k < last; ++k) {
-                const double d = Length(ToVec(s[k]) - ToVec(s[0]));
-                if (d > farthest) {
-                    farthest = d;
-                    far = k;
-                }
-            }
+            const std::size_t far =
+                Farthest(
+                    1, last, [&](std::size_t k) { return ToVec(s[k]) - ToVec(s[0]); }, squares_)
+                    .index;
             out[far] = Always;
             fixed_.push_back(far);
         }
@@ -109,7 +136,7 @@ public:
         cuts_.push_back(last);
         for (std::size_t i = 0; i + 1 < cuts_.size(); ++i) {
             out[cuts_[i]] = Always;
-            Split(s, cuts_[i], cuts_[i + 1], out, stack_);
+            Split(s, cuts_[i], cuts_[i + 1], out, stack_, squares_);
         }
     }
 
@@ -117,6 +144,7 @@ private:
     std::vector<std::size_t> fixed_;
     std::vector<std::size_t> cuts_;
     std::vector<Segment> stack_;
+    std::vector<double> squares_;
 };
 
 } // namespace
