@@ -13,7 +13,6 @@ constexpr std::size_t MostSplinePoints = 1 << 16;
 constexpr int MostHalvings = 16;
 constexpr int ChordsPerSpan = 4;
 
-
 std::size_t ControlCount(const NurbsView& s) {
     return s.control.size();
 }
