@@ -296,8 +296,11 @@ private:
             const std::string_view name = word();
             if (name == "ENDSEC" || name == "ENDBLK" || name == "EOF") return;
             if (pages.empty() || pages.back().numbers.size() >= DrawingData::ModelSpacePage) {
+                // Once one page is full, the drawing is large: the next are
+                // given their room at once rather than grown into it.
+                const bool large = !pages.empty();
                 pages.emplace_back();
-                pages.back().numbers.reserve(DrawingData::ModelSpacePage + 64);
+                if (large) pages.back().numbers.reserve(DrawingData::ModelSpacePage + 64);
             }
             entity(pages.back(), false);
         }
