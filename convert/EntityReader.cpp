@@ -302,7 +302,7 @@ private:
                 pages.emplace_back();
                 if (large) pages.back().numbers.reserve(DrawingData::ModelSpacePage + 64);
             }
-            entity(pages.back(), false);
+            entity(pages.back(), false, name);
         }
     }
 
@@ -314,13 +314,12 @@ private:
             }
             const std::string_view name = word();
             if (name == "ENDSEC" || name == "ENDBLK" || name == "EOF") return;
-            entity(list, inBlock);
+            entity(list, inBlock, name);
         }
     }
 
-    // Reads one entity, from its code 0 to the next one.
-    void entity(EntityList& list, bool inBlock) {
-        const std::string_view name = word();
+    // Reads one entity, from its code 0, whose word is `name`, to the next one.
+    void entity(EntityList& list, bool inBlock, std::string_view name) {
         if (name == "VERTEX" || name == "SEQEND") {
             while (field()) {
             }
