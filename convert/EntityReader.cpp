@@ -218,7 +218,7 @@ private:
         else if (name == "BLOCKS")
             blocks();
         else if (name == "ENTITIES")
-            modelSpace();
+            entities([this]() -> EntityList& { return page(); }, false);
         // Whatever is left of the section (all of it, for the others).
         while (!end_ && !(code_ == 0 && word() == "ENDSEC"))
             next();
@@ -268,7 +268,7 @@ private:
             if (code_ == 30) base.z = number();
         }
         EntityList list;
-        entities(list, true);
+        entities([&list]() -> EntityList& { return list; }, true);
         if (!end_ && code_ == 0 && word() == "ENDBLK")
             while (field()) {
             }
@@ -285,28 +285,23 @@ private:
             block.entities = std::move(list);
     }
 
-    // The model space's entities, a new page begun whenever one is full.
-    void modelSpace() {
+    // The model space's page that the next entity goes to: a new one when
+    // the last is full.
+    EntityList& page() {
         auto& pages = data_.modelSpace;
-        while (!end_) {
-            if (code_ != 0) {
-                next();
-                continue;
-            }
-            const std::string_view name = word();
-            if (name == "ENDSEC" || name == "ENDBLK" || name == "EOF") return;
-            if (pages.empty() || pages.back().numbers.size() >= DrawingData::ModelSpacePage) {
-                // Once one page is full, the drawing is large: the next are
-                // given their room at once rather than grown into it.
-                const bool large = !pages.empty();
-                pages.emplace_back();
-                if (large) pages.back().numbers.reserve(DrawingData::ModelSpacePage + 64);
-            }
-            entity(pages.back(), false, name);
+        if (pages.empty() || pages.back().numbers.size() >= DrawingData::ModelSpacePage) {
+            // Once one page is full, the drawing is large: the next are
+            // given their room at once rather than grown into it.
+            const bool large = !pages.empty();
+            pages.emplace_back();
+            if (large) pages.back().numbers.reserve(DrawingData::ModelSpacePage + 64);
         }
+        return pages.back();
     }
 
-    void entities(EntityList& list, bool inBlock) {
+    // Entities to the end of their section or block, each into the list
+    // that `into()` gives.
+    template <class Into> void entities(Into&& into, bool inBlock) {
         while (!end_) {
             if (code_ != 0) {
                 next();
@@ -314,7 +309,7 @@ private:
             }
             const std::string_view name = word();
             if (name == "ENDSEC" || name == "ENDBLK" || name == "EOF") return;
-            entity(list, inBlock, name);
+            entity(into(), inBlock, name);
         }
     }
 
