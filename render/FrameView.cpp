@@ -7,7 +7,11 @@
 namespace plimsek {
 
 void SetFrameView(int width, int height) {
-    glViewport(0, 0, width, height);
+    SetFrameView(0, 0, width, height);
+}
+
+void SetFrameView(int left, int bottom, int width, int height) {
+    glViewport(left, bottom, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const OrthoBox box = ProjectionFor(width, height);

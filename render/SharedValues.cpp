@@ -26,10 +26,14 @@ namespace {
 } // namespace
 
 std::filesystem::path DrawingPath() {
-#ifndef _WIN32
+#ifdef _WIN32
+    // Windows' own names are UTF-16 units of any order, taken as they are:
+    // a conversion would refuse what the file system holds.
+    return std::filesystem::path(std::wstring(DrawingFileName.begin(), DrawingFileName.end()));
+#else
     if (!IsWellFormedUtf16(DrawingFileName)) throw std::runtime_error("Invalid filename");
-#endif
     return std::filesystem::path(DrawingFileName);
+#endif
 }
 
 } // namespace plimsek

@@ -1,5 +1,6 @@
 // plimsek-convert [--quiet] IN.dxf OUT.dxf
 // plimsek-convert --pieces IN.dxf
+// plimsek-convert [--quiet] --show FILE
 //
 // Turns any ASCII DXF drawing into one that the display shows well, and tells
 // on standard error what it did. --pieces prints the flattened pieces instead,
@@ -9,7 +10,10 @@
 #include "DrawingInput.h"
 #include "FlattenDrawing.h"
 #include "IoError.h"
-#include "app/ErrorText.h"
+#include "render/ErrorText.h"
+#ifdef PLIMSEK_WITH_SHOW
+#include "ShowHandover.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +27,8 @@ using namespace plimsek;
 using namespace plimsek::convert;
 
 constexpr const char* UsageText = "usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n"
-                                  "       plimsek-convert --pieces IN.dxf\n";
+                                  "       plimsek-convert --pieces IN.dxf\n"
+                                  "       plimsek-convert [--quiet] --show FILE\n";
 
 constexpr const char* HelpText =
     "\n"
@@ -38,6 +43,9 @@ constexpr const char* HelpText =
     "  --pieces   print every flattened piece of IN.dxf in its own units, before\n"
     "             joining, fitting and simplifying: one point a line (x y), a\n"
     "             blank line after each piece\n"
+    "  --show     show FILE in Plimsek: converted into ~/.local/share/Plimsek/\n"
+    "             drawings unless it shows well as it stands, made Plimsek's\n"
+    "             drawing, and Plimsek started\n"
     "  --help     show this help\n"
     "  --version  show the version\n";
 
@@ -68,6 +76,7 @@ std::string Named(const std::string& file, const std::string& message) {
 int main(int argc, char** argv) {
     bool quiet = false;
     bool pieces = false;
+    bool show = false;
     std::vector<std::string> files;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -84,11 +93,21 @@ int main(int argc, char** argv) {
             quiet = true;
         } else if (options && arg == "--pieces") {
             pieces = true;
+        } else if (options && arg == "--show") {
+            show = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return Usage(("unknown option " + arg).c_str());
         } else {
             files.push_back(arg);
         }
+    }
+    if (show) {
+        if (pieces || files.size() != 1) return Usage("--show takes one drawing");
+#ifdef PLIMSEK_WITH_SHOW
+        return HandOverToShow(files[0].c_str(), quiet);
+#else
+        return Usage("--show is not built for this system");
+#endif
     }
     if (files.size() != (pieces ? 1u : 2u))
         return Usage(pieces ? "--pieces takes one drawing" : "give a drawing and an output file");

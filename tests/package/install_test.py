@@ -11,6 +11,7 @@ import argparse
 import fcntl
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -163,6 +164,7 @@ def main():
                       "the package does not put the programs on the PATH")
                 data_beside_program()
                 shows_default_drawing(args.probe)
+                opens_with_plimsek(args.probe)
                 version = run("/usr/libexec/xscreensaver/plimsek-saver", "--version")
                 check(re.fullmatch(r"plimsek-saver \d+\.\d+\.\d+\n", version),
                       "plimsek-saver --version: %r" % version)
@@ -181,6 +183,40 @@ def main():
                                    capture_output=True)
     print("passed in %.1f s" % (time.monotonic() - started))
     return 0
+
+
+def opens_with_plimsek(probe):
+    """A file manager's Open With: the installed entry is offered for DXF files,
+    and run on one as a desktop runs it, it converts the drawing into the
+    user's drawings folder and starts Plimsek showing it."""
+    entry = "/usr/share/applications/plimsek-show.desktop"
+    run("desktop-file-validate", entry)
+    # A real parts-library drawing: lines, arcs, circles and splines in blocks.
+    real = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "convert", "fixtures",
+                        "real", "librecad-kin116.dxf")
+    with scratch() as folder, XDisplay(640, 480) as display:
+        home = os.path.join(folder, "home")
+        os.makedirs(home)
+        env = program_env(display, home)
+        drawing = os.path.join(folder, "kin116.dxf")
+        shutil.copyfile(real, drawing)
+        kind = run("gio", "info", "-a", "standard::content-type", drawing, env=env)
+        check("image/vnd.dxf" in kind, "the file's type: %r" % kind)
+        offered = run("gio", "mime", "image/vnd.dxf", env=env)
+        check("plimsek-show.desktop" in offered, "not offered for DXF files: %r" % offered)
+        # Plimsek outlives gio and would hold captured output open.
+        subprocess.run(["gio", "launch", entry, drawing], env=env, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("Plimsek full screen",
+                 lambda: (display.window("Tandrel") or (None,) * 6)[2:] == (0, 0, 640, 480))
+        kept = os.path.join(home, ".local", "share", "Plimsek", "drawings", "kin116.dxf")
+        frames = Frames(display, "/usr/bin/plimsek-inspect", probe, folder)
+        wait_for("the converted drawing",
+                 lambda: (frames.progress_shown(frames.shot()[0], kept) or 0) >= 3, 20, 0.2)
+        display.key("Escape")
+        wait_for("Plimsek to end", lambda: display.window("Tandrel") is None)
+        check(remembered(home) == kept, "setting after Open With: %r" % remembered(home))
+    print("Open With runs plimsek-convert --show: %s converted and shown" % drawing)
 
 
 if __name__ == "__main__":
