@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 namespace plimsek::convert {
@@ -95,6 +96,20 @@ void Split(std::span<const GridPoint> s, std::size_t a, std::size_t b, double* o
     }
 }
 
+// The points Importance() always keeps of a stroke of at most Block points:
+// its ends, and of a closed figure the point farthest from its start.
+std::int64_t AlwaysStaying(std::span<const GridPoint> s) {
+    if (s.size() < 2) return static_cast<std::int64_t>(s.size());
+    return s.size() >= 3 && s.front() == s.back() ? 3 : 2;
+}
+
+// Whether a stroke keeps at `tolerance` only the points that always stay:
+// no point is farther from a chord between two others than the diagonal of
+// their box, under twice its larger side, rounding and all.
+bool AlwaysAlone(std::span<const GridPoint> s, double size, double tolerance) {
+    return s.size() <= Block && 2 * size < tolerance;
+}
+
 } // namespace
 
 double StrokeSize(std::span<const GridPoint> s) {
@@ -162,10 +177,17 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
         return result;
     }
 
-    std::vector<double> importance(strokes.points.size());
+    // A stroke's points are weighed (Importance) only once they are needed,
+    // into memory touched only then: of a drawing of many small strokes, most
+    // are dropped unweighed.
+    const auto importance = std::make_unique_for_overwrite<double[]>(strokes.points.size());
+    std::vector<bool> weighed(n, false);
     Importances importances;
-    for (std::size_t i = 0; i < n; ++i)
-        importances.of(strokes[i], importance.data() + strokes.begin(i));
+    auto weigh = [&](std::size_t i) {
+        if (weighed[i]) return;
+        importances.of(strokes[i], importance.get() + strokes.begin(i));
+        weighed[i] = true;
+    };
     auto kept = [&](std::size_t i, double tolerance) {
         std::int64_t count = 0;
         for (std::size_t k = strokes.begin(i); k < strokes.ends[i]; ++k)
@@ -175,15 +197,21 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
 
     // Without the smallest strokes, as few as it takes to fit at the largest tolerance.
     const double most = MostSimplification * 2 * FitHalfSide * GridSteps;
+    std::vector<double> size(n);
     std::vector<std::int64_t> cost(n);
     std::int64_t total = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        total += cost[i] = 1 + kept(i, most);
+    for (std::size_t i = 0; i < n; ++i) {
+        size[i] = StrokeSize(strokes[i]);
+        if (AlwaysAlone(strokes[i], size[i], most)) {
+            cost[i] = 1 + AlwaysStaying(strokes[i]);
+        } else {
+            weigh(i);
+            cost[i] = 1 + kept(i, most);
+        }
+        total += cost[i];
+    }
     std::vector<bool> keep(n, true);
     if (total > entries) {
-        std::vector<double> size(n);
-        for (std::size_t i = 0; i < n; ++i)
-            size[i] = StrokeSize(strokes[i]);
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
@@ -203,6 +231,7 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
     std::vector<double> values;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keep[i]) continue;
+        weigh(i);
         ++base;
         for (std::size_t k = strokes.begin(i); k < strokes.ends[i]; ++k) {
             if (importance[k] == Always)

@@ -365,6 +365,18 @@ private slots:
         QCOMPARE(b.strokes.size(), std::size_t{6});
         QCOMPARE(b.strokes[0][1].x, 500); // the 4 shortest are gone, the order stays
 
+        // Small closed figures cost their separator and the three points that
+        // always stay (both ends and the one across), whether weighed or not.
+        std::vector<std::vector<GridPoint>> squares;
+        for (int k = 1; k <= 100; ++k)
+            squares.push_back({{0, k * 1000}, {k, k * 1000}, {k, k * 1000 + k}, {0, k * 1000}});
+        const Budgeted few = FitBudget(Grid(squares), 30 * 4);
+        QCOMPARE(few.dropped, std::int64_t{70});
+        QCOMPARE(few.strokes.size(), std::size_t{30});
+        QCOMPARE(few.strokes[0][1].x, 71);
+        for (std::size_t i = 0; i < few.strokes.size(); ++i)
+            QCOMPARE(few.strokes[i].size(), std::size_t{3});
+
         // A scribble too dense for the largest tolerance allowed is still drawn,
         // simplified further, rather than dropped with all the rest.
         std::vector<GridPoint> scribble;
