@@ -17,8 +17,12 @@ public:
             counts.assign(data.leftOutNames.size(), 0);
     }
 
-    WalkCounts run() {
-        list(data_.modelSpace, Transform{}, 0, 0);
+    // Each page of the model space is emptied once walked, when `release` holds them.
+    WalkCounts run(std::vector<EntityList>* release) {
+        for (std::size_t i = 0; i < data_.modelSpace.size(); ++i) {
+            list(data_.modelSpace[i], Transform{}, 0, 0);
+            if (release) (*release)[i] = EntityList{};
+        }
         return std::move(counts_);
     }
 
@@ -31,22 +35,35 @@ private:
     void list(const EntityList& entities, const Transform& placed, std::int32_t inherited,
               int depth) {
         for (const Entity& e : entities.entities) {
-            // Layer 0 in a block is whatever layer the block is placed on.
-            const std::int32_t layer = e.layer == 0 ? inherited : e.layer;
-            if (e.kind == Kind::LeftOut) {
-                ++counts_.leftOut[e.reason][e.detail];
-            } else if (e.has(Entity::Invisible)) {
-                ++counts_.hiddenLayers;
-            } else if (e.kind == Kind::Insert) {
-                insert(e, entities, placed, layer, depth);
-            } else if (hidden(layer)) {
-                ++counts_.hiddenLayers;
-            } else if (depth > 0 && placements_ >= most_) {
-                ++counts_.placementsCut;
-            } else {
-                if (depth > 0) ++placements_;
-                visitor_.place(e, entities, placed);
+            if (e.kind != Kind::Line) {
+                entity(e, entities, placed, inherited, depth);
+                continue;
             }
+            // A run of lines is walked line by line, as the file has them.
+            Entity line = e;
+            line.count = 1;
+            for (std::uint32_t i = 0; i < e.count; ++i, line.first += LineNumbers(e))
+                entity(line, entities, placed, inherited, depth);
+        }
+    }
+
+    void entity(const Entity& e, const EntityList& entities, const Transform& placed,
+                std::int32_t inherited, int depth) {
+        // Layer 0 in a block is whatever layer the block is placed on.
+        const std::int32_t layer = e.layer == 0 ? inherited : e.layer;
+        if (e.kind == Kind::LeftOut) {
+            ++counts_.leftOut[e.reason][e.detail];
+        } else if (e.has(Entity::Invisible)) {
+            ++counts_.hiddenLayers;
+        } else if (e.kind == Kind::Insert) {
+            insert(e, entities, placed, layer, depth);
+        } else if (hidden(layer)) {
+            ++counts_.hiddenLayers;
+        } else if (depth > 0 && placements_ >= most_) {
+            ++counts_.placementsCut;
+        } else {
+            if (depth > 0) ++placements_;
+            visitor_.place(e, entities, placed);
         }
     }
 
@@ -118,7 +135,12 @@ Transform InsertTransform(const double* n, Vec3 base, int column, int row) {
 
 WalkCounts WalkModelSpace(const DrawingData& data, PlacementVisitor& visitor,
                           std::int64_t mostPlacements) {
-    return Walk(data, visitor, mostPlacements).run();
+    return Walk(data, visitor, mostPlacements).run(nullptr);
+}
+
+WalkCounts WalkModelSpaceOnce(DrawingData& data, PlacementVisitor& visitor,
+                              std::int64_t mostPlacements) {
+    return Walk(data, visitor, mostPlacements).run(&data.modelSpace);
 }
 
 } // namespace plimsek::convert

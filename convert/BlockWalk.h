@@ -9,7 +9,7 @@ namespace plimsek::convert {
 
 // Receives every entity that the model space draws, with the transform that
 // the block references above it put it through (the identity in the model
-// space itself).
+// space itself); a run of lines comes one line at a time.
 class PlacementVisitor {
 public:
     virtual void place(const Entity& entity, const EntityList& list, const Transform& placed) = 0;
@@ -53,5 +53,10 @@ Transform InsertTransform(const double* numbers, Vec3 base, int column, int row)
 // a block that inserts itself, directly or through others.
 WalkCounts WalkModelSpace(const DrawingData& data, PlacementVisitor& visitor,
                           std::int64_t mostPlacements = MostPlacements);
+
+// The same walk for the last time: each page of the model space is given back
+// once walked, so that what the visitor makes takes the memory the pages held.
+WalkCounts WalkModelSpaceOnce(DrawingData& data, PlacementVisitor& visitor,
+                              std::int64_t mostPlacements = MostPlacements);
 
 } // namespace plimsek::convert

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 namespace plimsek::convert {
@@ -21,12 +22,48 @@ Vec2 ToVec(GridPoint p) {
     return {double(p.x), double(p.y)};
 }
 
-double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+// From the segment's nearest point to p.
+Vec2 FromSegment(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 ab = b - a;
     const double length2 = Dot(ab, ab);
-    if (length2 == 0) return Length(p - a);
+    if (length2 == 0) return p - a;
     const double t = std::clamp(Dot(p - a, ab) / length2, 0.0, 1.0);
-    return Length(p - (a + t * ab));
+    return p - (a + t * ab);
+}
+
+// The first of the points k in [from, to) whose vector(k) is the longest as
+// std::hypot measures it, and that length. A length, which costs a library
+// call, is taken only for vectors whose square is not clearly below the
+// largest square: hypot is within an ulp of the true length and a square
+// within a few ulps of the true one, so a square less by a millionth of a
+// millionth is surely a shorter length.
+struct Far {
+    std::size_t index = 0;
+    double length = -1;
+};
+template <class VectorOf>
+Far Farthest(std::size_t from, std::size_t to, VectorOf&& vectorOf, std::vector<double>& squares) {
+    Far far{from, -1};
+    if (to - from <= 2) { // too few for the squares to spare a length
+        for (std::size_t k = from; k < to; ++k)
+            if (const double length = Length(vectorOf(k)); length > far.length) far = {k, length};
+        return far;
+    }
+    squares.resize(to - from);
+    double most = 0;
+    for (std::size_t k = from; k < to; ++k) {
+        const Vec2 v = vectorOf(k);
+        squares[k - from] = Dot(v, v);
+        most = std::max(most, squares[k - from]);
+    }
+    // All at no distance: grid points whose vectors are not 0 have squares far above 0.
+    if (most == 0) return {from, 0};
+    for (std::size_t k = from; k < to; ++k) {
+        if (squares[k - from] < most * (1 - 1e-12)) continue;
+        const double length = Length(vectorOf(k));
+        if (length > far.length) far = {k, length};
+    }
+    return far;
 }
 
 struct Segment {
@@ -38,29 +75,39 @@ struct Segment {
 // Each point's tolerance is its distance at the split that chose it, but no
 // more than the split above it: Douglas-Peucker keeps a point only when every
 // split on the way to it was kept.
-void Split(std::span<const GridPoint> s, std::size_t a, std::size_t b, std::vector<double>& out,
-           std::vector<Segment>& stack) {
+void Split(std::span<const GridPoint> s, std::size_t a, std::size_t b, double* out,
+           std::vector<Segment>& stack, std::vector<double>& squares) {
     stack.push_back({a, b, Always});
     while (!stack.empty()) {
         const Segment seg = stack.back();
         stack.pop_back();
-        if (seg.b - seg.a < 2) continue;
+        // Under a split of no distance every point's tolerance is 0, as `out` already has it.
+        if (seg.b - seg.a < 2 || seg.limit == 0) continue;
         const Vec2 pa = ToVec(s[seg.a]);
         const Vec2 pb = ToVec(s[seg.b]);
-        std::size_t far = seg.a + 1;
-        double farthest = -1;
-        for (std::size_t k = seg.a + 1; k < seg.b; ++k) {
-            const double d = DistanceToSegment(ToVec(s[k]), pa, pb);
-            if (d > farthest) {
-                farthest = d;
-                far = k;
-            }
-        }
-        const double d = std::min(farthest, seg.limit);
+        const Far farthest = Farthest(
+            seg.a + 1, seg.b, [&](std::size_t k) { return FromSegment(ToVec(s[k]), pa, pb); },
+            squares);
+        const std::size_t far = farthest.index;
+        const double d = std::min(farthest.length, seg.limit);
         out[far] = d;
         stack.push_back({seg.a, far, d});
         stack.push_back({far, seg.b, d});
     }
+}
+
+// The points Importance() always keeps of a stroke of at most Block points:
+// its ends, and of a closed figure the point farthest from its start.
+std::int64_t AlwaysStaying(std::span<const GridPoint> s) {
+    if (s.size() < 2) return static_cast<std::int64_t>(s.size());
+    return s.size() >= 3 && s.front() == s.back() ? 3 : 2;
+}
+
+// Whether a stroke keeps at `tolerance` only the points that always stay:
+// no point is farther from a chord between two others than the diagonal of
+// their box, under twice its larger side, rounding and all.
+bool AlwaysAlone(std::span<const GridPoint> s, double size, double tolerance) {
+    return s.size() <= Block && 2 * size < tolerance;
 }
 
 } // namespace
@@ -76,36 +123,50 @@ double StrokeSize(std::span<const GridPoint> s) {
     return std::max(double(x1) - x0, double(y1) - y0);
 }
 
-void Importance(std::span<const GridPoint> s, std::vector<double>& out) {
-    out.assign(s.size(), 0.0);
-    if (s.empty()) return;
-    const std::size_t last = s.size() - 1;
-    out[0] = out[last] = Always;
-    std::vector<std::size_t> fixed{0};
-    if (s.size() >= 3 && s[0] == s[last]) {
-        std::size_t far = 1;
-        double farthest = -1;
-        for (std::size_t k = 1; k < last; ++k) {
-            const double d = Length(ToVec(s[k]) - ToVec(s[0]));
-            if (d > farthest) {
-                farthest = d;
-                far = k;
-            }
+namespace {
+
+// Importance() with its lists kept from one stroke to the next, writing into
+// `out` from `at` on: a drawing has hundreds of thousands of strokes.
+class Importances {
+public:
+    void of(std::span<const GridPoint> s, double* out) {
+        std::fill(out, out + s.size(), 0.0);
+        if (s.empty()) return;
+        const std::size_t last = s.size() - 1;
+        out[0] = out[last] = Always;
+        fixed_.assign(1, 0);
+        if (s.size() >= 3 && s[0] == s[last]) {
+            const std::size_t far =
+                Farthest(
+                    1, last, [&](std::size_t k) { return ToVec(s[k]) - ToVec(s[0]); }, squares_)
+                    .index;
+            out[far] = Always;
+            fixed_.push_back(far);
         }
-        out[far] = Always;
-        fixed.push_back(far);
+        fixed_.push_back(last);
+        cuts_.clear();
+        for (std::size_t i = 0; i + 1 < fixed_.size(); ++i)
+            for (std::size_t k = fixed_[i]; k < fixed_[i + 1]; k += Block)
+                cuts_.push_back(k);
+        cuts_.push_back(last);
+        for (std::size_t i = 0; i + 1 < cuts_.size(); ++i) {
+            out[cuts_[i]] = Always;
+            Split(s, cuts_[i], cuts_[i + 1], out, stack_, squares_);
+        }
     }
-    fixed.push_back(last);
-    std::vector<std::size_t> cuts;
-    for (std::size_t i = 0; i + 1 < fixed.size(); ++i)
-        for (std::size_t k = fixed[i]; k < fixed[i + 1]; k += Block)
-            cuts.push_back(k);
-    cuts.push_back(last);
-    std::vector<Segment> stack;
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        out[cuts[i]] = Always;
-        Split(s, cuts[i], cuts[i + 1], out, stack);
-    }
+
+private:
+    std::vector<std::size_t> fixed_;
+    std::vector<std::size_t> cuts_;
+    std::vector<Segment> stack_;
+    std::vector<double> squares_;
+};
+
+} // namespace
+
+void Importance(std::span<const GridPoint> s, std::vector<double>& out) {
+    out.resize(s.size());
+    Importances().of(s, out.data());
 }
 
 Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
@@ -116,12 +177,17 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
         return result;
     }
 
-    std::vector<double> importance(strokes.points.size());
-    std::vector<double> one;
-    for (std::size_t i = 0; i < n; ++i) {
-        Importance(strokes[i], one);
-        std::copy(one.begin(), one.end(), importance.begin() + strokes.begin(i));
-    }
+    // A stroke's points are weighed (Importance) only once they are needed,
+    // into memory touched only then: of a drawing of many small strokes, most
+    // are dropped unweighed.
+    const auto importance = std::make_unique_for_overwrite<double[]>(strokes.points.size());
+    std::vector<bool> weighed(n, false);
+    Importances importances;
+    auto weigh = [&](std::size_t i) {
+        if (weighed[i]) return;
+        importances.of(strokes[i], importance.get() + strokes.begin(i));
+        weighed[i] = true;
+    };
     auto kept = [&](std::size_t i, double tolerance) {
         std::int64_t count = 0;
         for (std::size_t k = strokes.begin(i); k < strokes.ends[i]; ++k)
@@ -131,15 +197,21 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
 
     // Without the smallest strokes, as few as it takes to fit at the largest tolerance.
     const double most = MostSimplification * 2 * FitHalfSide * GridSteps;
+    std::vector<double> size(n);
     std::vector<std::int64_t> cost(n);
     std::int64_t total = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        total += cost[i] = 1 + kept(i, most);
+    for (std::size_t i = 0; i < n; ++i) {
+        size[i] = StrokeSize(strokes[i]);
+        if (AlwaysAlone(strokes[i], size[i], most)) {
+            cost[i] = 1 + AlwaysStaying(strokes[i]);
+        } else {
+            weigh(i);
+            cost[i] = 1 + kept(i, most);
+        }
+        total += cost[i];
+    }
     std::vector<bool> keep(n, true);
     if (total > entries) {
-        std::vector<double> size(n);
-        for (std::size_t i = 0; i < n; ++i)
-            size[i] = StrokeSize(strokes[i]);
         std::vector<std::size_t> order(n);
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
@@ -159,6 +231,7 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
     std::vector<double> values;
     for (std::size_t i = 0; i < n; ++i) {
         if (!keep[i]) continue;
+        weigh(i);
         ++base;
         for (std::size_t k = strokes.begin(i); k < strokes.ends[i]; ++k) {
             if (importance[k] == Always)

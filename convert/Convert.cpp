@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace plimsek::convert {
 
@@ -22,12 +23,12 @@ void WriteStandardOutput(const std::string& text) {
 // The display's own range: -100...100 fills the shorter side of the screen.
 constexpr double ScreenHalfSide = 100;
 
-bool DisplayShowsAsItStands(const DrawingData& data, const Entity& e) {
+bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, const Entity& e) {
     if (e.kind == Kind::LeftOut) return true; // neither shows it
     if (e.kind != Kind::Polyline2d && e.kind != Kind::Polyline3d) return false;
     const Layer& layer = data.layers[e.layer];
     if (layer.off || layer.frozen || e.flags != 0) return false; // hidden, closed or fitted
-    const double* n = data.modelSpace.numbers.data() + e.first;
+    const double* n = list.numbers.data() + e.first;
     if (e.kind == Kind::Polyline2d) {
         if (n[1] != 0 || n[2] != 0 || !(n[3] > 0)) return false; // in a plane of its own
         n += 4;
@@ -51,7 +52,7 @@ ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesys
     DrawingData data;
     ReadDrawingFile(in, data);
     ConvertReport report;
-    const std::string text = MakeDrawing(data, report);
+    const std::string text = MakeDrawing(std::move(data), report);
     if (toStandardOutput)
         WriteStandardOutput(text);
     else
@@ -65,12 +66,13 @@ bool ShowsAsItStands(const std::filesystem::path& in) {
     if (data.displayReadsDifferently) return false;
     std::int64_t polylines = 0;
     std::int64_t entries = 0;
-    for (const Entity& e : data.modelSpace.entities) {
-        if (!DisplayShowsAsItStands(data, e)) return false;
-        if (e.kind == Kind::LeftOut || e.count == 0) continue;
-        ++polylines;
-        entries += e.count + 1;
-    }
+    for (const EntityList& page : data.modelSpace)
+        for (const Entity& e : page.entities) {
+            if (!DisplayShowsAsItStands(data, page, e)) return false;
+            if (e.kind == Kind::LeftOut || e.count == 0) continue;
+            ++polylines;
+            entries += e.count + 1;
+        }
     return polylines > 0 && polylines <= DrawnPolylines && entries <= TableEntries;
 }
 

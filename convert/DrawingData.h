@@ -30,7 +30,9 @@ enum class Kind : std::uint8_t {
 enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
 
 // One entity as read, its numbers kept in its list's `numbers`:
-// - Line:        x1 y1 z1 x2 y2 z2
+// - Line:        x1 y1 z1 x2 y2 z2 for each of `count` lines read one after
+//                another on one layer and alike flags (most drawings are
+//                millions of them); x1 y1 x2 y2 each when Flat
 // - Arc, Circle: centre (3), radius, start and end angle in degrees, extrusion (3)
 // - Ellipse:     centre (3), major axis end (3), extrusion (3), ratio, start and end parameter
 // - LwPolyline, Polyline2d: elevation, extrusion (3), then x y bulge per vertex
@@ -47,12 +49,13 @@ struct Entity {
     static constexpr std::uint8_t HasStartTangent = 4; // splines
     static constexpr std::uint8_t HasEndTangent = 8;
     static constexpr std::uint8_t Fitted = 16; // POLYLINE with curve or spline fitting
+    static constexpr std::uint8_t Flat = 32;   // lines: both ends at a z of +0, not kept
 
     Kind kind = Kind::LeftOut;
     std::uint8_t flags = 0;
     std::uint8_t reason = 0; // a LeftOutReason, for Kind::LeftOut
     std::int32_t layer = 0;  // into DrawingData::layers
-    std::uint32_t count = 0; // vertices, control points
+    std::uint32_t count = 0; // lines, vertices, control points
     std::uint32_t detail = 0;
     std::size_t first = 0; // the entity's numbers start here
 
@@ -78,7 +81,19 @@ struct EntityList {
     std::span<const double> numbersOf(const Entity& e, std::size_t size) const {
         return {numbers.data() + e.first, size};
     }
+    // Entities as the file has them: each line of a run counts.
+    std::int64_t count() const {
+        std::int64_t n = 0;
+        for (const Entity& e : entities)
+            n += e.kind == Kind::Line ? e.count : 1;
+        return n;
+    }
 };
+
+// The numbers of one line of a run.
+inline std::size_t LineNumbers(const Entity& line) {
+    return line.has(Entity::Flat) ? 4 : 6;
+}
 
 struct Layer {
     std::string name;
@@ -98,7 +113,10 @@ struct Block {
 struct DrawingData {
     std::vector<Layer> layers; // layers[0] is "0"
     std::vector<Block> blocks;
-    EntityList modelSpace;
+    // The model space, in pages of about ModelSpacePage numbers each, so that
+    // the pages can be given back one by one once they are flattened.
+    std::vector<EntityList> modelSpace;
+    static constexpr std::size_t ModelSpacePage = std::size_t{1} << 19;
 
     // Names of kinds left out, for Entity::detail of Kind::LeftOut entries.
     std::vector<std::string> leftOutNames;

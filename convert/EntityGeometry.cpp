@@ -21,6 +21,14 @@ Vec3 At(const double* n) {
     return {n[0], n[1], n[2]};
 }
 
+// A line's ends (one line: the walk hands out runs line by line).
+Vec3 LineStart(const Entity& e, const double* n) {
+    return e.has(Entity::Flat) ? Vec3{n[0], n[1], 0.0} : At(n);
+}
+Vec3 LineEnd(const Entity& e, const double* n) {
+    return e.has(Entity::Flat) ? Vec3{n[2], n[3], 0.0} : At(n + 3);
+}
+
 Vec3 Unit(Vec3 v) {
     const double length = Length(v);
     return length > 0 ? (1 / length) * v : Vec3{0, 0, 1};
@@ -56,7 +64,7 @@ EllipticArc ArcOf(const Entity& e, const double* n, const Transform& placed) {
 std::size_t NumberCount(const Entity& e, const EntityList& list) {
     switch (e.kind) {
     case Kind::Line:
-        return 6;
+        return LineNumbers(e);
     case Kind::Arc:
     case Kind::Circle:
         return 9;
@@ -131,16 +139,29 @@ void AppendBulgedPolyline(std::span<const double> v, bool closed, double elevati
     }
 }
 
+// Lines, millions in a drawing, before everything else.
+bool LineEnds(const Entity& line, const EntityList& list, const Transform& placed, Vec2& start,
+              Vec2& end) {
+    const double* n = list.numbers.data() + line.first;
+    if (!AllFinite({n, LineNumbers(line)})) return false;
+    start = Xy(placed.point(LineStart(line, n)));
+    end = Xy(placed.point(LineEnd(line, n)));
+    return IsSane(start) && IsSane(end);
+}
+
 bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const Transform& placed,
                                 std::vector<Vec2>& out) {
+    if (e.kind == Kind::Line) {
+        Vec2 start, end;
+        if (!LineEnds(e, list, placed, start, end)) return false;
+        out.push_back(start);
+        out.push_back(end);
+        return true;
+    }
     const std::span<const double> n = list.numbersOf(e, NumberCount(e, list));
     if (!AllFinite(n)) return false;
     const std::size_t before = out.size();
     switch (e.kind) {
-    case Kind::Line:
-        out.push_back(Xy(placed.point(At(&n[0]))));
-        out.push_back(Xy(placed.point(At(&n[3]))));
-        break;
     case Kind::Arc:
     case Kind::Circle:
     case Kind::Ellipse: {
@@ -171,14 +192,18 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
 
 bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Transform& placed,
                              double tolerance, Pieces& out) {
+    if (e.kind == Kind::Line) {
+        Vec2 start, end;
+        if (!LineEnds(e, list, placed, start, end)) return false;
+        out.points.push_back(start);
+        out.points.push_back(end);
+        out.close();
+        return true;
+    }
     const std::span<const double> n = list.numbersOf(e, NumberCount(e, list));
     if (!AllFinite(n)) return false;
     std::vector<Vec2>& points = out.points;
     switch (e.kind) {
-    case Kind::Line:
-        points.push_back(Xy(placed.point(At(&n[0]))));
-        points.push_back(Xy(placed.point(At(&n[3]))));
-        break;
     case Kind::Arc:
     case Kind::Circle:
     case Kind::Ellipse: {

@@ -38,6 +38,11 @@ private:
     std::vector<Vec3> fit_;
 };
 
+// A line's ends once placed (one line: the walk hands out runs line by line),
+// its piece; false for numbers that make no line, as addSamples says.
+bool LineEnds(const Entity& line, const EntityList& list, const Transform& placed, Vec2& start,
+              Vec2& end);
+
 // A polyline given as x, y, bulge per vertex in its own plane at `elevation`,
 // put into the world by `ocsToWorld`; `closed` adds the edge from the last
 // vertex to the first, with the last vertex's bulge. Each vertex is a point of

@@ -1,6 +1,5 @@
 #include "EntityReader.h"
 
-#include "IoError.h"
 #include "TextReader.h"
 
 #include <algorithm>
@@ -96,25 +95,6 @@ std::string Key(std::string_view name) {
     return key;
 }
 
-// Tells a failing file apart from a bad group code: both reach the reader as
-// IoError, but only the first passes through here.
-class WatchedSource final : public ByteSource {
-public:
-    explicit WatchedSource(ByteSource& inner) : inner_(inner) {}
-    std::size_t read(char* destination, std::size_t capacity) override {
-        try {
-            return inner_.read(destination, capacity);
-        } catch (...) {
-            failed = true;
-            throw;
-        }
-    }
-    bool failed = false;
-
-private:
-    ByteSource& inner_;
-};
-
 // What every entity may carry besides its geometry.
 struct Common {
     std::int32_t layer = 0;
@@ -127,41 +107,62 @@ struct Slot {
     std::int32_t code;
     std::uint8_t index;
 };
-constexpr std::array<Slot, 6> LineSlots{{{10, 0}, {20, 1}, {30, 2}, {11, 3}, {21, 4}, {31, 5}}};
-constexpr std::array<Slot, 9> ArcSlots{
-    {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {51, 5}, {210, 6}, {220, 7}, {230, 8}}};
-constexpr std::array<Slot, 12> EllipseSlots{{{10, 0},
-                                             {20, 1},
-                                             {30, 2},
-                                             {11, 3},
-                                             {21, 4},
-                                             {31, 5},
-                                             {210, 6},
-                                             {220, 7},
-                                             {230, 8},
-                                             {40, 9},
-                                             {41, 10},
-                                             {42, 11}}};
-constexpr std::array<Slot, 5> PolylineSlots{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}}};
-constexpr std::array<Slot, 5> VertexSlots{{{10, 0}, {20, 1}, {30, 2}, {42, 3}, {70, 4}}};
-constexpr std::array<Slot, 14> InsertSlots{{{10, 0},
-                                            {20, 1},
-                                            {30, 2},
-                                            {41, 3},
-                                            {42, 4},
-                                            {43, 5},
-                                            {50, 6},
-                                            {70, 7},
-                                            {71, 8},
-                                            {44, 9},
-                                            {45, 10},
-                                            {210, 11},
-                                            {220, 12},
-                                            {230, 13}}};
+
+// The same looked up by the code, every pair of an entity asking: -1 for none.
+using Slots = std::array<std::int8_t, 256>;
+template <std::size_t M> constexpr Slots MakeSlots(const std::array<Slot, M>& list) {
+    Slots slots;
+    slots.fill(-1);
+    for (const Slot& s : list) {
+        if (s.code < 0 || s.code >= static_cast<std::int32_t>(slots.size()) || slots[s.code] >= 0)
+            throw "a code beyond the table, or twice"; // fails the build
+        slots[s.code] = static_cast<std::int8_t>(s.index);
+    }
+    return slots;
+}
+
+int SlotOf(const Slots& slots, std::int32_t code) {
+    return code >= 0 && code < static_cast<std::int32_t>(slots.size()) ? slots[code] : -1;
+}
+
+constexpr Slots LineSlots =
+    MakeSlots(std::array<Slot, 6>{{{10, 0}, {20, 1}, {30, 2}, {11, 3}, {21, 4}, {31, 5}}});
+constexpr Slots ArcSlots = MakeSlots(std::array<Slot, 9>{
+    {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {51, 5}, {210, 6}, {220, 7}, {230, 8}}});
+constexpr Slots EllipseSlots = MakeSlots(std::array<Slot, 12>{{{10, 0},
+                                                               {20, 1},
+                                                               {30, 2},
+                                                               {11, 3},
+                                                               {21, 4},
+                                                               {31, 5},
+                                                               {210, 6},
+                                                               {220, 7},
+                                                               {230, 8},
+                                                               {40, 9},
+                                                               {41, 10},
+                                                               {42, 11}}});
+constexpr Slots PolylineSlots =
+    MakeSlots(std::array<Slot, 5>{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}}});
+constexpr Slots VertexSlots =
+    MakeSlots(std::array<Slot, 5>{{{10, 0}, {20, 1}, {30, 2}, {42, 3}, {70, 4}}});
+constexpr Slots InsertSlots = MakeSlots(std::array<Slot, 14>{{{10, 0},
+                                                              {20, 1},
+                                                              {30, 2},
+                                                              {41, 3},
+                                                              {42, 4},
+                                                              {43, 5},
+                                                              {50, 6},
+                                                              {70, 7},
+                                                              {71, 8},
+                                                              {44, 9},
+                                                              {45, 10},
+                                                              {210, 11},
+                                                              {220, 12},
+                                                              {230, 13}}});
 
 class Reader {
 public:
-    Reader(ByteSource& source, DrawingData& data) : source_(source), text_(source_), data_(data) {
+    Reader(ByteSource& source, DrawingData& data) : text_(source), data_(data) {
         data_.layers.push_back({"0"});
         layers_.emplace("0", 0);
     }
@@ -188,12 +189,7 @@ private:
             return false;
         }
         const std::uint64_t start = text_.offset();
-        try {
-            code_ = text_.readGroupCode();
-        } catch (const IoError&) {
-            if (source_.failed) throw;
-            throw BadGroupCode{start};
-        }
+        if (!text_.tryReadGroupCode(code_)) throw BadGroupCode{start};
         text_.readLine(value_);
         return true;
     }
@@ -222,7 +218,7 @@ private:
         else if (name == "BLOCKS")
             blocks();
         else if (name == "ENTITIES")
-            entities(data_.modelSpace, false);
+            entities([this]() -> EntityList& { return page(); }, false);
         // Whatever is left of the section (all of it, for the others).
         while (!end_ && !(code_ == 0 && word() == "ENDSEC"))
             next();
@@ -272,7 +268,7 @@ private:
             if (code_ == 30) base.z = number();
         }
         EntityList list;
-        entities(list, true);
+        entities([&list]() -> EntityList& { return list; }, true);
         if (!end_ && code_ == 0 && word() == "ENDBLK")
             while (field()) {
             }
@@ -284,12 +280,28 @@ private:
         block.base = base;
         block.paperSpace = Key(name).starts_with("*PAPER_SPACE");
         if (block.paperSpace)
-            data_.paperSpace += static_cast<std::int64_t>(list.entities.size());
+            data_.paperSpace += list.count();
         else
             block.entities = std::move(list);
     }
 
-    void entities(EntityList& list, bool inBlock) {
+    // The model space's page that the next entity goes to: a new one when
+    // the last is full.
+    EntityList& page() {
+        auto& pages = data_.modelSpace;
+        if (pages.empty() || pages.back().numbers.size() >= DrawingData::ModelSpacePage) {
+            // Once one page is full, the drawing is large: the next are
+            // given their room at once rather than grown into it.
+            const bool large = !pages.empty();
+            pages.emplace_back();
+            if (large) pages.back().numbers.reserve(DrawingData::ModelSpacePage + 64);
+        }
+        return pages.back();
+    }
+
+    // Entities to the end of their section or block, each into the list
+    // that `into()` gives.
+    template <class Into> void entities(Into&& into, bool inBlock) {
         while (!end_) {
             if (code_ != 0) {
                 next();
@@ -297,13 +309,12 @@ private:
             }
             const std::string_view name = word();
             if (name == "ENDSEC" || name == "ENDBLK" || name == "EOF") return;
-            entity(list, inBlock);
+            entity(into(), inBlock, name);
         }
     }
 
-    // Reads one entity, from its code 0 to the next one.
-    void entity(EntityList& list, bool inBlock) {
-        const std::string_view name = word();
+    // Reads one entity, from its code 0, whose word is `name`, to the next one.
+    void entity(EntityList& list, bool inBlock, std::string_view name) {
         if (name == "VERTEX" || name == "SEQEND") {
             while (field()) {
             }
@@ -365,24 +376,46 @@ private:
     }
 
     // Reads an entity's pairs, each number whose code `slots` names into its place.
-    template <std::size_t N, std::size_t M>
-    void fields(std::array<double, N>& n, const std::array<Slot, M>& slots, Common& c) {
+    template <std::size_t N> void fields(std::array<double, N>& n, const Slots& slots, Common& c) {
         while (field()) {
             if (common(c)) continue;
-            for (const Slot& s : slots)
-                if (s.code == code_) {
-                    n[s.index] = number();
-                    break;
-                }
+            if (const int i = SlotOf(slots, code_); i >= 0) n[i] = number();
         }
     }
 
+    // A line joins the run of lines before it when it is alike; one with both
+    // ends at z +0 (nearly all) keeps four numbers, and gives back +0 for z.
     void line(EntityList& list, bool inBlock) {
         Common c;
         std::array<double, 6> n{};
         fields(n, LineSlots, c);
-        add(list, inBlock, c, Kind::Line, append(list, n));
+        if (c.paper && !inBlock) {
+            ++data_.paperSpace;
+            return;
+        }
+        const bool flat = IsPositiveZero(n[2]) && IsPositiveZero(n[5]);
+        const std::uint8_t flags =
+            (c.invisible ? Entity::Invisible : 0) | (flat ? Entity::Flat : 0);
+        Entity* run = list.entities.empty() ? nullptr : &list.entities.back();
+        if (!run || run->kind != Kind::Line || run->flags != flags || run->layer != c.layer ||
+            run->count == std::numeric_limits<std::uint32_t>::max() ||
+            run->first + run->count * LineNumbers(*run) != list.numbers.size()) {
+            Entity e;
+            e.kind = Kind::Line;
+            e.flags = flags;
+            e.layer = c.layer;
+            e.first = list.numbers.size();
+            list.entities.push_back(e);
+            run = &list.entities.back();
+        }
+        ++run->count;
+        if (flat)
+            list.numbers.insert(list.numbers.end(), {n[0], n[1], n[3], n[4]});
+        else
+            append(list, n);
     }
+
+    static bool IsPositiveZero(double v) { return v == 0 && !std::signbit(v); }
 
     void arc(EntityList& list, bool inBlock, bool circle) {
         Common c;
@@ -445,12 +478,10 @@ private:
             // x, y, z, bulge, flags, and whether x and y were there
             std::array<double, 7> v{};
             while (field()) {
-                for (const Slot& s : VertexSlots)
-                    if (s.code == code_) {
-                        v[s.index] = number();
-                        if (s.index < 2) v[5 + s.index] = 1;
-                        break;
-                    }
+                if (const int i = SlotOf(VertexSlots, code_); i >= 0) {
+                    v[i] = number();
+                    if (i < 2) v[5 + i] = 1;
+                }
             }
             if (v[5] == 0 || v[6] == 0) data_.displayReadsDifferently = true;
             if (mesh) continue;
@@ -543,11 +574,7 @@ private:
                 continue;
             }
             if (common(c)) continue;
-            for (const Slot& s : InsertSlots)
-                if (s.code == code_) {
-                    n[s.index] = number();
-                    break;
-                }
+            if (const int i = SlotOf(InsertSlots, code_); i >= 0) n[i] = number();
         }
         // Grid counts are 16-bit in the format; none is less than one.
         for (const int k : {7, 8})
@@ -638,7 +665,6 @@ private:
         return it->second;
     }
 
-    WatchedSource source_;
     TextReader text_;
     DrawingData& data_;
     Line value_;

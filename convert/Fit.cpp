@@ -5,24 +5,18 @@
 
 namespace plimsek::convert {
 
-void Extent::add(Vec2 p) {
-    if (empty) {
-        min = max = p;
-        empty = false;
-        return;
-    }
-    min = {std::min(min.x, p.x), std::min(min.y, p.y)};
-    max = {std::max(max.x, p.x), std::max(max.y, p.y)};
-}
-
 double Extent::largerSide() const {
     return std::max(width(), height());
 }
 
 Extent ExtentOf(std::span<const Vec2> points) {
     Extent extent;
-    for (const Vec2 p : points)
-        extent.add(p);
+    if (points.empty()) return extent;
+    extent.add(points[0]);
+    for (const Vec2 p : points.subspan(1)) {
+        extent.min = {std::min(extent.min.x, p.x), std::min(extent.min.y, p.y)};
+        extent.max = {std::max(extent.max.x, p.x), std::max(extent.max.y, p.y)};
+    }
     return extent;
 }
 
@@ -35,27 +29,51 @@ Fit FitInto(const Extent& extent) {
     return fit;
 }
 
+namespace {
+
+// std::lround for the grid's range, without a call: within +-2^31 a value
+// less its whole part is exact, so halves are seen as they are.
+std::int32_t Rounded(double v) {
+    auto whole = static_cast<std::int32_t>(v);
+    const double fraction = v - whole;
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
+}
+
+} // namespace
+
+void GridStrokes::add(Vec2 p) {
+    auto step = [](double v) {
+        const double limit = FitHalfSide * GridSteps;
+        return Rounded(std::clamp(v * GridSteps, -limit, limit));
+    };
+    const Vec2 d = fit_(p);
+    GridPoint g{step(d.x), step(d.y)};
+    if (g.x == 0 && g.y == 0) g.x = 1;
+    if (out_.points.size() == start_ || !(out_.points.back() == g)) out_.points.push_back(g);
+}
+
+void GridStrokes::close() {
+    if (out_.points.size() - start_ < 2) {
+        out_.points.resize(start_);
+        ++empty_;
+    } else {
+        out_.close();
+    }
+    start_ = out_.points.size();
+}
+
 GridPolylines ToGrid(const Pieces& strokes, const Fit& fit, std::int64_t& empty) {
     GridPolylines grid;
     grid.points.reserve(strokes.points.size());
-    auto step = [](double v) {
-        const double limit = FitHalfSide * GridSteps;
-        return static_cast<std::int32_t>(std::lround(std::clamp(v * GridSteps, -limit, limit)));
-    };
+    GridStrokes out(fit, grid, empty);
     for (std::size_t i = 0; i < strokes.size(); ++i) {
-        const std::size_t start = grid.points.size();
-        for (const Vec2 p : strokes[i]) {
-            const Vec2 d = fit(p);
-            GridPoint g{step(d.x), step(d.y)};
-            if (g.x == 0 && g.y == 0) g.x = 1;
-            if (grid.points.size() == start || !(grid.points.back() == g)) grid.points.push_back(g);
-        }
-        if (grid.points.size() - start < 2) {
-            grid.points.resize(start);
-            ++empty;
-            continue;
-        }
-        grid.close();
+        for (const Vec2 p : strokes[i])
+            out.add(p);
+        out.close();
     }
     return grid;
 }

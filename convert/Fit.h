@@ -2,6 +2,7 @@
 
 #include "Pieces.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -19,7 +20,15 @@ struct Extent {
     Vec2 max;
     bool empty = true;
 
-    void add(Vec2 p);
+    void add(Vec2 p) {
+        if (empty) {
+            min = max = p;
+            empty = false;
+            return;
+        }
+        min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+        max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+    }
     double width() const { return empty ? 0 : max.x - min.x; }
     double height() const { return empty ? 0 : max.y - min.y; }
     double largerSide() const;
@@ -41,5 +50,21 @@ Fit FitInto(const Extent& extent);
 // aside; equal points in a row become one; a stroke left with a single point
 // draws nothing and is left out, counted in `empty`.
 GridPolylines ToGrid(const Pieces& strokes, const Fit& fit, std::int64_t& empty);
+
+// ToGrid a point at a time, for strokes that are made as they are put on the grid.
+class GridStrokes {
+public:
+    GridStrokes(const Fit& fit, GridPolylines& out, std::int64_t& empty)
+        : fit_(fit), out_(out), empty_(empty), start_(out.points.size()) {}
+    void add(Vec2 p);
+    // Ends the stroke whose points were added since the last one.
+    void close();
+
+private:
+    const Fit& fit_;
+    GridPolylines& out_;
+    std::int64_t& empty_;
+    std::size_t start_;
+};
 
 } // namespace plimsek::convert

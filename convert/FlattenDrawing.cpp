@@ -4,6 +4,8 @@
 #include "EntityGeometry.h"
 #include "Fit.h"
 
+#include <algorithm>
+
 namespace plimsek::convert {
 
 namespace {
@@ -18,9 +20,15 @@ public:
         }
         for (const Vec2 p : points_)
             extent.add(p);
+        samples += points_.size();
+        ++readable;
     }
     Extent extent;
     std::int64_t unreadable = 0;
+    // What the pieces will about hold: their points exactly for lines and
+    // straight polylines, the room taken by the pieces rather than grown into.
+    std::size_t samples = 0;
+    std::size_t readable = 0;
 
 private:
     EntityGeometry geometry_;
@@ -49,15 +57,17 @@ private:
 
 } // namespace
 
-FlatDrawing FlattenDrawing(const DrawingData& data, const Limits& limits) {
+FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
     FlatDrawing flat;
     ConvertReport& r = flat.report;
 
     Sampler sampler;
     const WalkCounts counts = WalkModelSpace(data, sampler, limits.placements);
     flat.tolerance = FlatteningShare * sampler.extent.largerSide();
+    flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
+    flat.pieces.ends.reserve(std::min(sampler.readable, limits.points));
     Flattener flattener(flat.tolerance, limits.points, flat.pieces);
-    WalkModelSpace(data, flattener, limits.placements);
+    WalkModelSpaceOnce(data, flattener, limits.placements);
 
     r.read = data.read;
     r.blocks = data.blockCount;
@@ -74,9 +84,9 @@ FlatDrawing FlattenDrawing(const DrawingData& data, const Limits& limits) {
     r.placementsCut = counts.placementsCut;
     r.pointsCut = flattener.cut;
     r.pieces = static_cast<std::int64_t>(flat.pieces.size());
-    const Extent extent = ExtentOf(flat.pieces.points);
-    r.width = extent.width();
-    r.height = extent.height();
+    flat.extent = ExtentOf(flat.pieces.points);
+    r.width = flat.extent.width();
+    r.height = flat.extent.height();
     return flat;
 }
 

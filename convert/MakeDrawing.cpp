@@ -8,6 +8,8 @@
 #include "Join.h"
 #include "ReportText.h"
 
+#include <utility>
+
 namespace plimsek::convert {
 
 namespace {
@@ -30,20 +32,22 @@ std::string NothingToDraw(const ConvertReport& r) {
 
 } // namespace
 
-std::string MakeDrawing(const DrawingData& data, ConvertReport& report, const Limits& limits) {
-    FlatDrawing flat = FlattenDrawing(data, limits);
+std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& limits) {
+    FlatDrawing flat = FlattenDrawing(std::move(data), limits);
     report = flat.report;
-    const Extent extent = ExtentOf(flat.pieces.points);
+    const Extent extent = flat.extent;
     const double side = extent.largerSide();
     if (!(side > 0)) throw ConvertError(NothingToDraw(report));
 
-    const Pieces strokes = JoinPieces(flat.pieces, JoinShare * side);
-    report.strokes = static_cast<std::int64_t>(strokes.size());
+    // Each step's input is given back once the next has what it needs.
     const Fit fit = FitInto(extent);
-    const GridPolylines grid = ToGrid(strokes, fit, report.emptyStrokes);
+    GridPolylines grid =
+        JoinToGrid(flat.pieces, JoinShare * side, fit, report.strokes, report.emptyStrokes);
+    flat.pieces = {};
     if (grid.size() == 0) throw ConvertError(NothingToDraw(report));
 
-    const Budgeted budgeted = FitBudget(grid);
+    Budgeted budgeted = FitBudget(grid);
+    grid = {};
     report.dropped = budgeted.dropped;
     report.tolerance = budgeted.tolerance / GridSteps / fit.scale;
     const GridPolylines polylines =

@@ -16,7 +16,8 @@ inline constexpr double JoinShare = 1e-4;
 // joins the pieces into strokes, fits them to the screen, makes them fit the
 // display's tables and arranges them for its draw order. Gives the text of
 // the DXF file to write and fills `report`. Throws ConvertError when nothing
-// can be drawn ("nothing to draw: 12 TEXT, 3 HATCH").
-std::string MakeDrawing(const DrawingData& data, ConvertReport& report, const Limits& limits = {});
+// can be drawn ("nothing to draw: 12 TEXT, 3 HATCH"). The drawing is given
+// back as it is flattened.
+std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& limits = {});
 
 } // namespace plimsek::convert

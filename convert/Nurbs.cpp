@@ -13,8 +13,6 @@ constexpr std::size_t MostSplinePoints = 1 << 16;
 constexpr int MostHalvings = 16;
 constexpr int ChordsPerSpan = 4;
 
-using Row = std::array<double, MostSplineDegree + 1>;
-
 std::size_t ControlCount(const NurbsView& s) {
     return s.control.size();
 }
@@ -165,15 +163,14 @@ void ClampedUniformKnots(int degree, std::size_t controlCount, std::vector<doubl
     knots.insert(knots.end(), p + 1, 1.0);
 }
 
-Vec2 SplinePoint(const NurbsView& s, double u) {
-    const std::size_t p = s.degree;
-    const std::size_t n = ControlCount(s);
-    u = std::clamp(u, s.knots[p], s.knots[n]);
-    const std::size_t k = FindSpan(s, u);
-    // De Boor's algorithm on homogeneous points (x w, y w, w).
-    Row x;
-    Row y;
-    Row w;
+namespace {
+
+// De Boor's algorithm on homogeneous points (x w, y w, w) in knot span k; of
+// a degree known when compiled (Degree > 0) the loops unroll, the same sums
+// in the same order.
+template <int Degree> Vec2 DeBoor(const NurbsView& s, std::size_t k, double u) {
+    const std::size_t p = Degree > 0 ? Degree : s.degree;
+    std::array<double, (Degree > 0 ? Degree : MostSplineDegree) + 1> x, y, w;
     for (std::size_t j = 0; j <= p; ++j) {
         const std::size_t i = k - p + j;
         w[j] = s.weights.empty() ? 1.0 : s.weights[i];
@@ -191,6 +188,24 @@ Vec2 SplinePoint(const NurbsView& s, double u) {
         }
     }
     return {x[p] / w[p], y[p] / w[p]};
+}
+
+} // namespace
+
+Vec2 SplinePoint(const NurbsView& s, double u) {
+    const std::size_t p = s.degree;
+    const std::size_t n = ControlCount(s);
+    u = std::clamp(u, s.knots[p], s.knots[n]);
+    const std::size_t k = FindSpan(s, u);
+    // Nearly every spline a drawing has is cubic, or quadratic.
+    switch (s.degree) {
+    case 2:
+        return DeBoor<2>(s, k, u);
+    case 3:
+        return DeBoor<3>(s, k, u);
+    default:
+        return DeBoor<0>(s, k, u);
+    }
 }
 
 void AddSplineSamples(const NurbsView& s, std::vector<Vec2>& out) {

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -13,7 +15,9 @@ namespace plimsek::convert {
 // of a drawing, the strokes joined from them, the polylines written.
 template <class Point> struct Polylines {
     std::vector<Point> points;
-    std::vector<std::size_t> ends; // one past each polyline's last point
+    // One past each polyline's last point, in four bytes: a drawing of lines
+    // keeps millions of two-point pieces, and no memory 4 billion points.
+    std::vector<std::uint32_t> ends;
 
     std::size_t size() const { return ends.size(); }
     std::size_t begin(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
@@ -22,7 +26,9 @@ template <class Point> struct Polylines {
     }
     // Ends the polyline of the points added since the last one, if there are any.
     void close() {
-        if (points.size() > (ends.empty() ? 0 : ends.back())) ends.push_back(points.size());
+        if (points.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+        if (points.size() > (ends.empty() ? 0 : ends.back()))
+            ends.push_back(static_cast<std::uint32_t>(points.size()));
     }
     // Takes back the points added since the last polyline ended.
     void discardOpen() { points.resize(ends.empty() ? 0 : ends.back()); }

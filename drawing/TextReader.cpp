@@ -311,7 +311,54 @@ float ConvertValue(const Line& line) {
     return line.truncated ? line.number.value() : ConvertValue(line.text);
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Nearly every coordinate is a plain decimal of a few digits: leading spaces,
+// an optional sign, digits with at most one point, trailing blanks. When its
+// digits make an integer that a double holds exactly and it has at most 22
+// decimals, one division of two exact doubles is the correctly rounded
+// value, the very double from_chars gives. False for anything else.
+bool ReadPlainDecimal(std::string_view s, double& value) {
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // More than 19 digits may wrap around, harmlessly: they are refused.
+    std::uint64_t digits = 0;
+    const char* const first = p;
+    while (p < end && IsDigit(*p))
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - first;
+    std::ptrdiff_t decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        while (p < end && IsDigit(*p))
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        decimals = p - point;
+        count += decimals;
+    }
+    while (p < end && IsBlank(*p))
+        ++p;
+    if (p != end || count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22)
+        return false;
+    value = static_cast<double>(digits) / ExactPowers[decimals];
+    if (negative) value = -value;
+    return true;
+}
+
+} // namespace
+
 double ConvertDouble(std::string_view s) {
+    // The division has to round once, to a double: not so in wider registers.
+    if constexpr (FLT_EVAL_METHOD == 0)
+        if (double value; ReadPlainDecimal(s, value)) return value;
     DecimalText number;
     if (!ScanDecimal(s, number)) return 0;
     if (IsLong(number)) {

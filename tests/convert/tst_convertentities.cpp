@@ -213,6 +213,14 @@ private slots:
                         {P(0, 10), P(-2, 14)},
                         {P(-5, 0), P(-7, 4)},
                         {P(-5, 10), P(-7, 14)}};
+        // Extrusion (1, 0, 0) shows a block's z as the world's x: lines that
+        // follow one another keep their own heights.
+        QTest::newRow("lines at z 0 and above it, placed on their side")
+            << Drawing("0|INSERT|8|0|2|Z|210|1|220|0|230|0|",
+                       BlockText("Z", "10|0|20|0",
+                                 "0|LINE|8|0|10|0|20|0|11|1|21|0|0|LINE|8|0|10|0|20|0|30|5|11|1|"
+                                 "21|0|31|5|0|LINE|8|0|10|0|20|0|30|-0.0|11|2|21|0|31|0|"))
+            << Expected{{P(0, 0), P(0, 1)}, {P(5, 0), P(5, 1)}, {P(0, 0), P(0, 2)}};
         QTest::newRow("INSERT of a block defined after it")
             << Dxf("0|SECTION|2|ENTITIES|0|INSERT|8|0|2|L|10|10|20|20|0|ENDSEC|"
                    "0|SECTION|2|BLOCKS|" +
@@ -252,6 +260,20 @@ private slots:
             QVERIFY2(difference.isEmpty(),
                      qPrintable(QStringLiteral("piece %1: %2").arg(i).arg(difference)));
         }
+    }
+
+    // Blocks that place more entities than a conversion takes on are cut at
+    // the entity where the limit falls, the lines of a block one by one.
+    void placementLimit() {
+        const QByteArray drawing =
+            Drawing("0|INSERT|8|0|2|B|10|0|20|0|0|INSERT|8|0|2|B|10|0|20|10|",
+                    BlockText("B", "10|0|20|0",
+                              "0|LINE|8|0|10|0|20|0|11|1|21|0|0|LINE|8|0|10|1|20|0|11|1|21|1|"
+                              "0|LINE|8|0|10|1|20|1|11|0|21|1|"));
+        const FlatDrawing flat = FlattenDrawing(Read(drawing), Limits{4});
+        QCOMPARE(flat.pieces.size(), std::size_t{4});
+        QCOMPARE(flat.report.placementsCut, std::int64_t{2});
+        QCOMPARE(flat.pieces[3][0].y, 10.0);
     }
 
     // A spline of control points only, as CAD programs give most of them:

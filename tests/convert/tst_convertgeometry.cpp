@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using namespace plimsek::convert;
@@ -58,6 +59,24 @@ double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
 
 Vec2 V(GridPoint p) {
     return {double(p.x), double(p.y)};
+}
+
+// Douglas-Peucker as it is defined, every distance a std::hypot: the point
+// farthest from the chord (the first of equals) is kept below its distance,
+// capped by the split above it, and each side is split again.
+void SplitAt(const std::vector<GridPoint>& s, std::size_t a, std::size_t b, double limit,
+             std::vector<double>& out) {
+    if (b - a < 2) return;
+    std::size_t far = a + 1;
+    double farthest = -1;
+    for (std::size_t k = a + 1; k < b; ++k)
+        if (const double d = DistanceToSegment(V(s[k]), V(s[a]), V(s[b])); d > farthest) {
+            farthest = d;
+            far = k;
+        }
+    out[far] = std::min(farthest, limit);
+    SplitAt(s, a, far, out[far], out);
+    SplitAt(s, far, b, out[far], out);
 }
 
 // The display's three passes over polylines 1 to 100 (long, medium, short,
@@ -221,11 +240,24 @@ private slots:
             << P{{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{1, 0}, {2, 0.1}}}
             << "0,0 1,0 2,0.1 | 1,0 1,1";
         QTest::newRow("a single point is left out") << P{{{5, 5}}, {{0, 0}, {1, 0}}} << "0,0 1,0";
+        QTest::newRow("a stroke too short for the grid")
+            << P{{{0, 0}, {1, 0}}, {{5, 5}, {5, 5.0000001}}} << "0,0 1,0 | 5,5 5,5";
     }
     void join() {
         QFETCH(std::vector<std::vector<Vec2>>, pieces);
         QFETCH(QString, strokes);
-        QCOMPARE(Text(JoinPieces(Make(pieces), 0.01)), strokes);
+        const Pieces made = Make(pieces);
+        const Pieces joined = JoinPieces(made, 0.01);
+        QCOMPARE(Text(joined), strokes);
+        // Joined straight onto the grid, the very points of the two steps.
+        const Fit fit = FitInto(ExtentOf(made.points));
+        std::int64_t count = 0, empty = 0, emptyAfter = 0;
+        const GridPolylines direct = JoinToGrid(made, 0.01, fit, count, empty);
+        const GridPolylines after = ToGrid(joined, fit, emptyAfter);
+        QCOMPARE(direct.points, after.points);
+        QCOMPARE(direct.ends, after.ends);
+        QCOMPARE(count, static_cast<std::int64_t>(joined.size()));
+        QCOMPARE(empty, emptyAfter);
     }
 
     // On the grid, no vertex is (0, 0), nor rounds to it; equal points merge.
@@ -270,6 +302,53 @@ private slots:
         QCOMPARE(b.strokes[1].size(), std::size_t{3});
     }
 
+    // The tolerance below which each point stays is the one Douglas-Peucker
+    // gives it, to the last bit: on curves, on straight runs whose points lie
+    // exactly on their chords, on repeated points, on closed figures.
+    void importance() {
+        std::uint64_t random = 7;
+        auto next = [&random](int n) {
+            random = random * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::int32_t>((random >> 33) % n);
+        };
+        const double inf = std::numeric_limits<double>::infinity();
+        std::vector<double> got;
+        for (int round = 0; round < 300; ++round) {
+            std::vector<GridPoint> s;
+            const int n = 2 + next(200);
+            for (int k = 0; k < n; ++k) {
+                switch (round % 3) {
+                case 0: // a wobbly curve
+                    s.push_back(
+                        {k * 300, static_cast<std::int32_t>(40000 * std::sin(k * 0.1)) + next(50)});
+                    break;
+                case 1: // straight runs and points that repeat
+                    s.push_back({next(4) == 0 && k > 0 ? s.back() : GridPoint{k * 100, 7}});
+                    break;
+                default:
+                    s.push_back({next(1000), next(1000)});
+                }
+            }
+            if (round % 4 == 0 && n >= 3) s.back() = s.front();
+            std::vector<double> want(s.size(), 0.0);
+            want.front() = want.back() = inf;
+            std::size_t far = s.size() - 1;
+            if (s.size() >= 3 && s.front() == s.back()) {
+                double farthest = -1;
+                for (std::size_t k = 1; k + 1 < s.size(); ++k)
+                    if (const double d = Length(V(s[k]) - V(s[0])); d > farthest) {
+                        farthest = d;
+                        far = k;
+                    }
+                want[far] = inf;
+            }
+            SplitAt(s, 0, far, inf, want);
+            SplitAt(s, far, s.size() - 1, inf, want);
+            Importance(s, got);
+            QVERIFY2(got == want, qPrintable(QStringLiteral("round %1").arg(round)));
+        }
+    }
+
     // Within the budget nothing changes; past what simplifying can do, the
     // smallest strokes go, and only as many as needed.
     void drops() {
@@ -285,6 +364,18 @@ private slots:
         QCOMPARE(b.dropped, std::int64_t{4});
         QCOMPARE(b.strokes.size(), std::size_t{6});
         QCOMPARE(b.strokes[0][1].x, 500); // the 4 shortest are gone, the order stays
+
+        // Small closed figures cost their separator and the three points that
+        // always stay (both ends and the one across), whether weighed or not.
+        std::vector<std::vector<GridPoint>> squares;
+        for (int k = 1; k <= 100; ++k)
+            squares.push_back({{0, k * 1000}, {k, k * 1000}, {k, k * 1000 + k}, {0, k * 1000}});
+        const Budgeted few = FitBudget(Grid(squares), 30 * 4);
+        QCOMPARE(few.dropped, std::int64_t{70});
+        QCOMPARE(few.strokes.size(), std::size_t{30});
+        QCOMPARE(few.strokes[0][1].x, 71);
+        for (std::size_t i = 0; i < few.strokes.size(); ++i)
+            QCOMPARE(few.strokes[i].size(), std::size_t{3});
 
         // A scribble too dense for the largest tolerance allowed is still drawn,
         // simplified further, rather than dropped with all the rest.

@@ -7,8 +7,10 @@
 
 #include <QTest>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace plimsek;
 
@@ -296,6 +298,16 @@ private slots:
         QTest::newRow("long fraction") << "0.1" + QString(400, '0') << 0.1;
         QTest::newRow("long integer") << "1" + QString(400, '0') << inf;
         QTest::newRow("long, text after") << "1." + QString(400, '0') + "x" << 0.0;
+        // Where summing digits or scaling by powers of 0.1 would round wrongly.
+        QTest::newRow("tenths") << "0.3" << 0.3;
+        QTest::newRow("past 2^53, to even") << "9007199254740993" << 9007199254740992.0;
+        QTest::newRow("more digits than a double keeps")
+            << "123456789.123456789" << 123456789.123456789;
+        QTest::newRow("22 decimals") << "0.0000000000000000000001" << 1e-22;
+        QTest::newRow("23 decimals") << "0.00000000000000000000001" << 1e-23;
+        QTest::newRow("negative zero") << "-0.0" << -0.0;
+        QTest::newRow("no integer digits") << "+.5" << 0.5;
+        QTest::newRow("no decimals") << "5." << 5.0;
     }
     void convertDouble() {
         QFETCH(QString, text);
@@ -312,6 +324,30 @@ private slots:
         reader.readLine(read);
         QVERIFY(read.truncated);
         QVERIFY2(ConvertDouble(read) == value, qPrintable(QString::number(ConvertDouble(read))));
+    }
+
+    // Decimals of every length and scale as writers print them are the very
+    // doubles of a correctly rounded conversion.
+    void convertDoubleRounding() {
+        std::uint64_t state = 0x9e3779b97f4a7c15;
+        auto next = [&state](int n) {
+            state = state * 6364136223846793005 + 1442695040888963407;
+            return static_cast<int>((state >> 33) % n);
+        };
+        for (int i = 0; i < 100000; ++i) {
+            std::string digits;
+            const int integers = next(20);
+            const int decimals = next(25);
+            for (int k = 0; k < integers + decimals; ++k)
+                digits += char('0' + next(10));
+            if (decimals > 0) digits.insert(digits.size() - decimals, 1, '.');
+            if (digits.empty() || digits == ".") continue;
+            double expected = 0;
+            std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+            const std::string text = (i % 2 ? "-" : "") + digits;
+            const double got = ConvertDouble(text);
+            QVERIFY2(got == (i % 2 ? -expected : expected), text.c_str());
+        }
     }
 
     // A value line longer than the reader keeps, in the buffer or past it,
