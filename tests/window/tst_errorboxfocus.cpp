@@ -58,6 +58,10 @@ QByteArray ErrorBoxes() {
 class WindowManager {
 public:
     explicit WindowManager(const QByteArray& configuration) {
+        // One that went before leaves its mark on the root window, which would
+        // make this one look ready before it is.
+        Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
+                                       QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
         QStringList arguments{QStringLiteral("--sm-disable")};
         if (!configuration.isEmpty()) {
             QFile file(Config.filePath(QStringLiteral("rc.xml")));
