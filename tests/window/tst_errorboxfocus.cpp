@@ -102,19 +102,38 @@ class TestErrorBoxFocus : public QObject {
 private slots:
     void returnAnswersTheStartUpBox_data() {
         QTest::addColumn<QByteArray>("configuration"); // openbox's rc.xml; none: its defaults
-        QTest::newRow("openbox's defaults") << QByteArray();
-        // As a user who keeps new windows from taking the focus: the box must
-        // ask for it, for it would not be given it.
-        QTest::newRow("new windows not given the focus")
+        QTest::addColumn<bool>("otherWindow");         // another program's window has the focus
+        QTest::newRow("openbox's defaults") << QByteArray() << false;
+        // As a user who keeps new windows from taking the focus, at work in
+        // another program: the box must ask for the focus, for it is not given it.
+        QTest::newRow("new windows not given the focus, another window has it")
             << QByteArray("<?xml version=\"1.0\"?>\n"
                           "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
                           "  <focus><focusNew>no</focusNew></focus>\n"
-                          "</openbox_config>\n");
+                          "</openbox_config>\n")
+            << true;
     }
     void returnAnswersTheStartUpBox() {
         QFETCH(QByteArray, configuration);
+        QFETCH(bool, otherWindow);
         WindowManager manager(configuration);
         QVERIFY2(manager.Manages(), "openbox does not manage the display");
+
+        QProcess other;
+        if (otherWindow) {
+            other.setProcessEnvironment(OnOwnDisplay(QDir::tempPath()));
+            other.start(QStringLiteral("xmessage"), {QStringLiteral("another program")});
+            QVERIFY2(other.waitForStarted(), "xmessage is not installed");
+            // Given the focus as a user's click would give it.
+            const auto focused = [] {
+                const QByteArray shown = WindowsNamed(QStringLiteral("xmessage"));
+                if (shown.isEmpty()) return false;
+                Tool(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QString::fromLatin1(shown)});
+                return Tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}) == shown;
+            };
+            QVERIFY2(QTest::qWaitFor(focused, 10000), "the other window never had the focus");
+        }
 
         QTemporaryDir config;
         QSettings(config.path() + QStringLiteral("/Velmar/Plimsek.conf"), QSettings::IniFormat)
@@ -142,6 +161,10 @@ private slots:
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished();
+        }
     }
 };
 
