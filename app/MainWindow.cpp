@@ -80,7 +80,8 @@ void TfrmGL::FormCreate() {
                      QDir::separator());
     // A failed read or load is shown and creation goes on, so that a drawing
     // chosen later in the dialog still has a full-screen context to show on.
-    const bool nameRead = RunHandler([] { DrawingFileName = ReadDrawingFileName(); });
+    const bool nameRead =
+        RunHandler([] { DrawingFileName = ReadDrawingFileName().toStdU16String(); });
     QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     PointerHidden = true;
     if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); });
@@ -93,7 +94,8 @@ void TfrmGL::MakeRenderingContext() {
     GLContext = std::make_unique<QOpenGLContext>();
     GLContext->setFormat(requestedFormat());
     // Without a context nothing is drawn; the program itself still runs.
-    if (GLContext->create()) GLContext->makeCurrent(this);
+    if (GLContext->create() && GLContext->makeCurrent(this))
+        KeepPictureOf(GLContext.get(), Picture);
 }
 
 void TfrmGL::PlaceFullScreen() {
@@ -165,7 +167,7 @@ void TfrmGL::ShowInformationDialog() {
     FormA->windowHandle()->setTransientParent(this);
 
     FormA->ButtonPlimsek->setVisible(true);
-    HelpFileName = ProgramDir + QStringLiteral("vudezuvuzev.rtf");
+    HelpFileName = (ProgramDir + QStringLiteral("vudezuvuzev.rtf")).toStdU16String();
     FormA->LabelTitle->setText(QStringLiteral("Хранитель экрана <Quillory>"));
     FormA->ShowModal();
     // Back to the drawing, which Escape ends.
@@ -178,7 +180,7 @@ void TfrmGL::FormPaint() {
     // A closed window has lost its surface while the timer may still tick once;
     // one not exposed yet may not be presented on (see ApplyProjection).
     if (handle() == nullptr || !isExposed()) return;
-    plimsek::FormPaint(GLContext.get(), this);
+    plimsek::FormPaint(GLContext.get(), this, Picture);
 }
 
 void TfrmGL::FormDestroy() {
@@ -190,7 +192,7 @@ void TfrmGL::FormDestroy() {
     destroy();
     if (PointerHidden) QGuiApplication::restoreOverrideCursor();
     PointerHidden = false;
-    RunHandler([] { WriteDrawingFileName(DrawingFileName); });
+    RunHandler([] { WriteDrawingFileName(QString::fromStdU16String(DrawingFileName)); });
 }
 
 bool TfrmGL::event(QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimationHost.h"
+#include "KeptPicture.h"
 #include "Timer.h"
 
 #include <QSurfaceFormat>
@@ -65,6 +66,7 @@ private:
 
     Timer Timer1{DesignInterval};
     std::unique_ptr<QOpenGLContext> GLContext;
+    KeptPicture Picture; // what the frames so far have drawn, in GLContext
     bool PointerHidden = false;
     bool Destroyed = false;
 };

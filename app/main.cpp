@@ -1,6 +1,7 @@
 #include "About.h"
 #include "ErrorBox.h"
 #include "MainWindow.h"
+#include "NoDisplayExit.h"
 #include "Scaling.h"
 #include "SharedStandardIcons.h"
 #include "SharedValues.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     using namespace plimsek;
@@ -16,7 +18,9 @@ int main(int argc, char* argv[]) {
     // The program reads no command line: not even Qt's own options reach Qt.
     int programNameOnly = argc > 0 ? 1 : 0;
     UseWholeDevicePixels();
+    std::optional<NoDisplayExit> noDisplay(std::in_place);
     QApplication application(programNameOnly, argv);
+    noDisplay.reset();
     QApplication::setStyle(new SharedStandardIcons);
 
     // Ready before the main window, so that a session ending while an error box

@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication application(argc, argv);
     QTemporaryDir folder;
-    plimsek::DrawingFileName = folder.filePath(QStringLiteral("1.dxf"));
+    plimsek::DrawingFileName = folder.filePath(QStringLiteral("1.dxf")).toStdU16String();
 
     plimsek::TFormA form(120.0, nullptr);
     form.ButtonPlimsek->setVisible(true);

@@ -1,17 +1,25 @@
-// Loader benchmark: writes large drawings to a temporary folder, then times a
-// whole `plimsek-inspect --table FILE` process against `wc -l FILE` and against
-// a line scan (this program again, finding every line end with one memchr per
-// line, through a buffer the size of the loader's) on the same file, run in
-// turns so all see the same warm page cache, and reports the medians, their
-// ratios and the loader's peak memory.
+// Loader benchmark: writes large drawings to a temporary folder, then times
+// whole processes on each, in rounds, each round running every command once in
+// a new random order, so all see the same warm page cache and the same drift
+// of the machine:
+// - `plimsek-inspect --table FILE` and the summary `plimsek-inspect FILE`;
+// - `wc -l FILE`;
+// - the floor for any reader that looks at every line: this program again,
+//   finding every line end with one memchr per line, through buffers of 16 to
+//   256 KiB; the fastest of them is the floor;
+// - this program again doing nothing, for the memory any C++ program takes.
+// It prints the median and the spread (fastest to slowest) of each, the
+// ratios of the medians and the peak memory of the reading runs.
 //
 //   bench_loader PLIMSEK_INSPECT [RUNS] [LINES]
 //
 // The workloads look like what CAD programs write: right-aligned group codes,
-// about 1.8 million LINE entities (some 200 MB), the polylines at the very end,
+// about 1.8 million LINE entities (some 190 MB), the polylines at the very end,
 // with CR LF line ends and with LF line ends; and a dense drawing of 2,084
 // polylines and 575,000 vertices (some 50 MB, CR LF), where every pair is
 // read. A tenth-size file shows that peak memory does not grow with the file.
+
+#include "WholeProcess.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,27 +38,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// The workload files are written through a large buffer of the caller's: many
-// millions of short lines.
-std::FILE* CreateWorkloadFile(const fs::path& path, std::vector<char>& buffer) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
-    return out;
-}
-
 void WriteWorkload(const fs::path& path, long lines, const char* eol) {
     std::vector<char> buffer(1 << 20);
-    std::FILE* out = CreateWorkloadFile(path, buffer);
+    std::FILE* out = bench::CreateWorkloadFile(path, buffer);
     auto pair = [&](const char* code, const std::string& value) {
         std::fprintf(out, "%s%s%s%s", code, eol, value.c_str(), eol);
     };
@@ -96,7 +91,7 @@ void WriteWorkload(const fs::path& path, long lines, const char* eol) {
 // them), as a detailed drawing exported with old-style polylines holds them.
 void WriteDenseWorkload(const fs::path& path, long vertices, const char* eol) {
     std::vector<char> buffer(1 << 20);
-    std::FILE* out = CreateWorkloadFile(path, buffer);
+    std::FILE* out = bench::CreateWorkloadFile(path, buffer);
     auto pair = [&](const char* code, const char* value) {
         std::fprintf(out, "%s%s%s%s", code, eol, value, eol);
     };
@@ -133,14 +128,18 @@ void WriteDenseWorkload(const fs::path& path, long vertices, const char* eol) {
 }
 
 // The floor for any reader that looks at every line: one memchr per line.
-int ScanLines(const char* fileName) {
+constexpr std::size_t ScanBufferSizes[] = {16 << 10, 32 << 10, 64 << 10, 128 << 10, 256 << 10};
+constexpr std::size_t MaxScanBuffer = 256 << 10;
+
+int ScanLines(const char* fileName, std::size_t size) {
+    if (size == 0 || size > MaxScanBuffer) return 2;
     const int fd = ::open(fileName, O_RDONLY);
     if (fd < 0) return 1;
-    static char buffer[128 * 1024];
+    static char buffer[MaxScanBuffer];
     long lines = 0;
     std::size_t kept = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer + kept, sizeof buffer - kept);
+        const ssize_t n = ::read(fd, buffer + kept, size - kept);
         if (n <= 0) break;
         const char* p = buffer;
         const char* end = buffer + kept + n;
@@ -149,7 +148,7 @@ int ScanLines(const char* fileName) {
             ++lines;
         }
         kept = end - p;
-        if (kept == sizeof buffer) kept = 0; // a line longer than the buffer
+        if (kept == size) kept = 0; // a line longer than the buffer
         std::memmove(buffer, p, kept);
     }
     ::close(fd);
@@ -157,73 +156,140 @@ int ScanLines(const char* fileName) {
     return 0;
 }
 
-struct Run {
-    double seconds;
-    long maxRssKiB;
-};
-
-Run Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        std::perror(args[0]);
-        std::exit(1);
+// A command's peak memory, measured by this program again in a process of its
+// own that does nothing else: the peak of a child counts the memory of the
+// process that started it (Linux carries it over when the child starts the
+// command), so the child must not come from this one, which holds the buffers
+// the workloads were written through.
+int ReportPeak(char** argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execvp(argv[0], argv);
+        _exit(127);
     }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const auto stop = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", args[0]);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return 1;
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
 }
 
 std::string Self;
 
-// The cores this run may use, which taskset can make fewer than the machine's.
-int UsableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+long PeakKiB(const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {Self, "--peak"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char text[32] = {};
+    const ssize_t n = ::read(out[0], text, sizeof text - 1);
+    ::close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", command[0].c_str());
+        std::exit(1);
+    }
+    return std::atol(text);
 }
 
-void Measure(const std::string& inspect, const fs::path& file, int runs) {
-    std::vector<double> loader, wc, scan;
-    long rss = 0;
-    Spawn({inspect, "--table", file}); // warm the page cache
-    for (int i = 0; i < runs; ++i) {
-        const Run r = Spawn({inspect, "--table", file});
-        loader.push_back(r.seconds);
-        rss = std::max(rss, r.maxRssKiB);
-        wc.push_back(Spawn({"wc", "-l", file}).seconds);
-        scan.push_back(Spawn({Self, "--scan-lines", file}).seconds);
+struct Figures {
+    double median, fastest, slowest;
+};
+
+Figures Spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+struct Command {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<double> seconds;
+    long peakKiB = 0;
+};
+
+void Print(const Command& c, const char* comparison = "") {
+    const Figures f = Spread(c.seconds);
+    std::printf("  %-26s %7.4f s (%.4f to %.4f)%s\n", c.name.c_str(), f.median, f.fastest,
+                f.slowest, comparison);
+}
+
+void Measure(const std::string& inspect, const fs::path& file, int runs, std::mt19937& random) {
+    std::vector<Command> commands = {
+        {"plimsek-inspect --table", {inspect, "--table", file}},
+        {"plimsek-inspect (summary)", {inspect, file}},
+        {"wc -l", {"wc", "-l", file}},
+    };
+    const std::size_t scans = commands.size();
+    for (const std::size_t size : ScanBufferSizes)
+        commands.push_back({"line scan, " + std::to_string(size >> 10) + " KiB reads",
+                            {Self, "--scan-lines", std::to_string(size), file}});
+    for (Command& c : commands) // warm the page cache and the programs
+        bench::Spawn(c.argv);
+    std::vector<std::size_t> order(commands.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    for (int round = 0; round < runs; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (const std::size_t i : order)
+            commands[i].seconds.push_back(bench::Spawn(commands[i].argv).seconds);
     }
-    const double l = Median(loader), w = Median(wc), m = Median(scan);
-    std::printf("%-16s %7.1f MB  loader %7.4f s  wc -l %7.4f s (x%4.2f)  memchr scan %7.4f s "
-                "(x%4.2f)  loader peak RSS %6ld KiB\n",
-                file.filename().c_str(), double(fs::file_size(file)) / 1e6, l, w, l / w, m, l / m,
-                rss);
+    Command nothing{"C++ program doing nothing", {Self, "--nothing"}};
+    for (Command* c : {&commands[0], &commands[1], &nothing})
+        for (int run = 0; run < std::min(runs, 3); ++run)
+            c->peakKiB = std::max(c->peakKiB, PeakKiB(c->argv));
+
+    const Command& table = commands[0];
+    const Command& summary = commands[1];
+    const Command& wc = commands[2];
+    const Command* floor = &commands[scans];
+    for (std::size_t i = scans; i < commands.size(); ++i)
+        if (Spread(commands[i].seconds).median < Spread(floor->seconds).median)
+            floor = &commands[i];
+    const double t = Spread(table.seconds).median;
+    const double w = Spread(wc.seconds).median;
+    const double f = Spread(floor->seconds).median;
+    char text[160];
+
+    std::printf("%s, %.1f MB\n", file.filename().c_str(), double(fs::file_size(file)) / 1e6);
+    std::snprintf(text, sizeof text, "  x%.2f wc -l, x%.2f the floor", t / w, t / f);
+    Print(table, text);
+    std::snprintf(text, sizeof text, "  x%.2f --table, x%.2f the floor",
+                  Spread(summary.seconds).median / t, Spread(summary.seconds).median / f);
+    Print(summary, text);
+    Print(wc);
+    for (std::size_t i = scans; i < commands.size(); ++i)
+        Print(commands[i], &commands[i] == floor ? "  the floor" : "");
+    std::printf("  peak memory: --table %ld KiB, summary %ld KiB, a C++ program doing nothing "
+                "%ld KiB: %+ld KiB\n",
+                table.peakKiB, summary.peakKiB, nothing.peakKiB,
+                std::max(table.peakKiB, summary.peakKiB) - nothing.peakKiB);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--scan-lines") == 0) return ScanLines(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--scan-lines") == 0)
+        return ScanLines(argv[3], std::strtoul(argv[2], nullptr, 10));
+    if (argc == 2 && std::strcmp(argv[1], "--nothing") == 0) return 0;
+    if (argc > 2 && std::strcmp(argv[1], "--peak") == 0) return ReportPeak(argv + 2);
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_loader PLIMSEK_INSPECT [RUNS] [LINES]\n");
         return 2;
@@ -244,12 +310,12 @@ int main(int argc, char** argv) {
     WriteDenseWorkload(dense, lines * 575000 / 1800000, "\r\n");
     const fs::path empty = dir / "empty.dxf";
     std::fclose(std::fopen(empty.c_str(), "wb"));
-    std::printf("medians of %d runs each, taken in turns, on %u cores\n", runs, UsableCores());
-    Measure(inspect, dense, runs);
-    Measure(inspect, crlf, runs);
-    Measure(inspect, lf, runs);
-    Measure(inspect, small, runs);
-    Measure(inspect, empty, runs);
+    std::printf("whole processes, %d rounds of every command in a random order, on %d cores: "
+                "median (fastest to slowest)\n",
+                runs, bench::UsableCores());
+    std::mt19937 random(std::random_device{}());
+    for (const fs::path& file : {dense, crlf, lf, small, empty})
+        Measure(inspect, file, runs, random);
     if (const char* keep = std::getenv("PLIMSEK_BENCH_KEEP"); keep && *keep)
         std::printf("files kept in %s\n", dir.c_str());
     else

@@ -11,6 +11,7 @@
 #include "AnimationClock.h"
 #include "AnimationPosition.h"
 #include "FrameRenderer.h"
+#include "KeptPicture.h"
 #include "MainWindow.h"
 #include "Projection.h"
 #include "Tables.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <qopengl.h>
@@ -33,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/resource.h>
 
 #if defined(__GLIBC__)
 #define PLIMSEK_COUNT_MALLOC 1
@@ -132,6 +136,12 @@ void* RawAllocateAligned(std::size_t alignment, std::size_t size) {
     return __libc_memalign(alignment, size);
 }
 
+// Counting looks up the caller of every allocation, which would weigh on the
+// timings that follow the counts.
+void StopCountingMallocs() {
+    CountingMallocs = false;
+}
+
 void StartCountingMallocs() {
     Dl_info info{};
     dladdr(reinterpret_cast<const void*>(&StartCountingMallocs), &info);
@@ -145,6 +155,7 @@ void StartCountingMallocs() {
 enum Origin { Ours, Origins };
 std::atomic<long> Mallocs[Origins];
 void StartCountingMallocs() {}
+void StopCountingMallocs() {}
 void* RawAllocate(std::size_t size) {
     return std::malloc(size);
 }
@@ -268,26 +279,51 @@ void FillFullDrawing() {
         DrawPoints[k++] = Point3{};
     }
     DrawPoints[k] = Point3{};
+    ++DrawPointsVersion;
     PointCount = k;
 }
+
+// The animation's host: the frame drawn on the kept picture as the windows
+// draw it, drawn whole as before it was kept, or a bare clear and swap of the
+// same window, the floor any frame stands on.
+enum class Frames { Kept, Whole, Bare };
 
 class BenchHost : public AnimationHost {
 public:
     BenchHost(QOpenGLContext* context, QWindow* window) : Context(context), Window(window) {
+        KeepPictureOf(context, Kept);
+        Whole.KeepInWindow(false); // every frame whole, as where the window does not keep it
+        QObject::connect(&Timer, &plimsek::Timer::timeout, [this] { Timer1Timer(*this); });
         Timer.start(); // running, as in the program, so a pace change restarts it
     }
     void SetTimerInterval(int milliseconds) override { Timer.setInterval(milliseconds); }
     int Interval() const { return Timer.interval(); }
     void PaintFrame() override {
-        if (Draw) FormPaint(Context, Window);
+        if (!Draw) return;
+        switch (Kind) {
+        case Frames::Kept:
+            FormPaint(Context, Window, Kept);
+            break;
+        case Frames::Whole:
+            FormPaint(Context, Window, Whole);
+            break;
+        case Frames::Bare:
+            glClear(GL_COLOR_BUFFER_BIT);
+            Context->swapBuffers(Window);
+            break;
+        }
     }
     void CloseMainWindow() override {}
+    bool Keeps() const { return Kept.Keeps(); }
 
     bool Draw = true;
+    Frames Kind = Frames::Kept;
 
 private:
     QOpenGLContext* Context;
     QWindow* Window;
+    KeptPicture Kept;
+    KeptPicture Whole;
     plimsek::Timer Timer{200};
 };
 
@@ -335,6 +371,80 @@ bool AllocatesNothingOfOurs(const Result& r) {
     return r.allocations == 0;
 }
 
+// The mean time of the frames of `ticks` consecutive ticks from entry `from`
+// on, each adding its three entries to the frame before, as the animation
+// draws them; `sweeps` times over, starting each afresh.
+double FrameNanoseconds(BenchHost& host, Frames kind, std::int32_t from, int ticks, int sweeps) {
+    host.Kind = kind;
+    double total = 0;
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
+        DrawProgress = from;
+        host.PaintFrame(); // the picture so far, as the ticks before left it
+        const auto start = Clock::now();
+        for (int i = 0; i < ticks; ++i) {
+            DrawProgress += EntriesPerTick;
+            host.PaintFrame();
+        }
+        total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    }
+    return total / (double(ticks) * sweeps);
+}
+
+// Frames at the start, the middle and the end of a cycle of the whole table,
+// on the kept picture and drawn whole, next to a bare clear and swap.
+void CompareFramesAlongACycle(BenchHost& host, int sweeps) {
+    constexpr int Ticks = 60;
+    const std::int32_t span = Ticks * EntriesPerTick;
+    std::printf("%-22s %11s %11s %11s %10s %10s\n", "frame at", "kept", "whole", "bare",
+                "kept/bare", "whole/bare");
+    for (const int percent : {0, 50, 100}) {
+        const std::int32_t from =
+            std::clamp<std::int32_t>(PointCount * percent / 100 - span / 2, 0, PointCount - span);
+        const double kept = FrameNanoseconds(host, Frames::Kept, from, Ticks, sweeps);
+        const double whole = FrameNanoseconds(host, Frames::Whole, from, Ticks, sweeps);
+        const double bare = FrameNanoseconds(host, Frames::Bare, from, Ticks, sweeps);
+        char what[32];
+        std::snprintf(what, sizeof what, "%3d %% (entry %d)", percent, from + span / 2);
+        std::printf("%-22s %8.0f us %8.0f us %8.0f us %9.2fx %9.2fx\n", what, kept / 1e3,
+                    whole / 1e3, bare / 1e3, kept / bare, whole / bare);
+    }
+    host.Kind = Frames::Kept;
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage); // every thread: the renderer's own too
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The process's CPU time while the real timer runs the last `entries` of the
+// cycle at the animation's own pace, up to the tick that starts it over.
+double CpuOfTheEnd(BenchHost& host, Frames kind, std::int32_t entries) {
+    host.Kind = kind;
+    DrawProgress = PointCount - entries;
+    host.PaintFrame();
+    const double before = CpuSeconds();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (DrawProgress == 0) loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+    return CpuSeconds() - before;
+}
+
+void CompareCpuOfTheLastFifth(BenchHost& host, std::int32_t entries) {
+    std::printf("\nCPU over the last %d entries of the cycle, at the animation's pace:\n", entries);
+    const double kept = CpuOfTheEnd(host, Frames::Kept, entries);
+    const double bare = CpuOfTheEnd(host, Frames::Bare, entries);
+    const double whole = CpuOfTheEnd(host, Frames::Whole, entries);
+    std::printf("kept %.3f s, whole %.3f s, bare %.3f s: kept/bare %.2fx, whole/bare %.2fx\n", kept,
+                whole, bare, kept / bare, whole / bare);
+    host.Kind = Frames::Kept;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -370,8 +480,9 @@ int main(int argc, char* argv[]) {
     StartCountingMallocs();
     const int repeats = argc > 1 ? std::atoi(argv[1]) : 300;
 
+    // A repaint between ticks (an exposure) of the whole drawing.
     DrawProgress = PointCount;
-    const Result paint = Measure(repeats, [&] { FormPaint(&context, &window); });
+    const Result paint = Measure(repeats, [&] { host.PaintFrame(); });
 
     // Ticks at a steady pace, each with its frame, then the clock alone.
     DrawProgress = 0;
@@ -387,11 +498,19 @@ int main(int argc, char* argv[]) {
         DrawProgress = host.Interval() == FastInterval ? PointCount - 10 : 0;
         Timer1Timer(host);
     });
+    host.Draw = true;
 
-    Print("FormPaint, 5000 entries:", paint, "frame");
+    Print("FormPaint, 5000 entries again:", paint, "frame");
     Print("Timer1Timer with its frame:", tick, "tick");
     Print("Timer1Timer without drawing:", clock, "tick");
     Print("  ticks that change the pace:", paceChange, "tick");
+
+    StopCountingMallocs();
+    std::printf("\n%dx%d pixels, frames %s\n", pixels.width(), pixels.height(),
+                host.Keeps() ? "kept in the window" : "drawn whole (the window keeps no frame)");
+    CompareFramesAlongACycle(host, std::max(1, repeats / 30));
+    CompareCpuOfTheLastFifth(host, repeats >= 100 ? PointCount / 5 : 9);
+
     return AllocatesNothingOfOurs(paint) && AllocatesNothingOfOurs(tick) &&
                    AllocatesNothingOfOurs(clock) && AllocatesNothingOfOurs(paceChange)
                ? 0

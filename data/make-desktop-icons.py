@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the desktop icon, icons/<N>x<N>/plimsek.png, from the dialog's picture.
+"""Writes the desktop icon, icons/<N>x<N>/plimsek.png and
+icons/scalable/plimsek.svg, from the dialog's picture, and the same picture
+as Plimsek.ico, the Windows program's icon.
 
 The 88 x 46 scene of make-program-icon.py, with its sky and sea carried on up
 and down to a square, then scaled: averaged down for the small sizes, so the
-ship still reads at 16 pixels, and by nearest pixel up, so it stays crisp.
+ship still reads at 16 pixels, and by nearest pixel up, so it stays crisp. The
+scalable one is the same square, its pixels as crisp-edged squares of one
+path per colour, so it looks like the large PNGs at any size.
 Plain python3, like the picture's own generator.
 
 Run by hand after a change to the picture:  python3 data/make-desktop-icons.py
@@ -87,7 +91,58 @@ def write_png(path, rgb):
         f.write(png)
 
 
+def write_svg(path, rgb):
+    n = len(rgb)
+    runs = {}  # colour: the path of its runs of pixels, row by row
+    for y, row in enumerate(rgb):
+        x = 0
+        while x < n:
+            end = x
+            while end < n and row[end] == row[x]:
+                end += 1
+            runs.setdefault(row[x], []).append("M%d %dh%dv1h-%dz" % (x, y, end - x, end - x))
+            x = end
+    lines = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
+             'viewBox="0 0 %d %d" shape-rendering="crispEdges">' % (n, n, n, n)]
+    for colour in sorted(runs):
+        lines.append('<path fill="#%02x%02x%02x" d="%s"/>' % (*colour, "".join(runs[colour])))
+    lines.append("</svg>")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def write_ico(path, images):
+    """An icon file of square RGB images: each a 32-bit bitmap, opaque, as
+    every Windows version reads them, but the largest, kept as its PNG."""
+    entries, blobs = [], []
+    for rgb in images:
+        n = len(rgb)
+        if n >= 256:
+            blob = open(os.path.join(HERE, "icons", "%dx%d" % (n, n), "plimsek.png"), "rb").read()
+        else:
+            # Height twice over: the colour rows, then the (all clear) mask's.
+            mask_row = (n + 31) // 32 * 4
+            blob = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, 0, 0, 0, 0, 0)
+            for row in reversed(rgb):
+                blob += b"".join(bytes((b, g, r, 255)) for r, g, b in row)
+            blob += bytes(mask_row * n)
+        entries.append((n, blob))
+    offset = 6 + 16 * len(entries)
+    out = struct.pack("<HHH", 0, 1, len(entries))
+    for n, blob in entries:
+        out += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(blob), offset)
+        offset += len(blob)
+    with open(path, "wb") as f:
+        f.write(out + b"".join(blob for _, blob in entries))
+
+
+# What Windows shows of a program: its lists, its taskbar and its Start menu.
+ICO_SIZES = [16, 24, 32, 48, 64, 256]
+
 if __name__ == "__main__":
     base = square(picture())
     for n in SIZES:
         write_png(os.path.join(HERE, "icons", "%dx%d" % (n, n), "plimsek.png"), scaled(base, n))
+    write_ico(os.path.join(HERE, "Plimsek.ico"), [scaled(base, n) for n in ICO_SIZES])
+    write_svg(os.path.join(HERE, "icons", "scalable", "plimsek.svg"), base)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes ProgramIcon.png, the 88 x 46 picture of the information dialog.
+"""Writes ProgramIcon.png and ProgramIcon.bmp, the 88 x 46 picture of the
+information dialog (the PNG for Qt, the BMP for the Windows program's resources).
 
 The default drawing's scene in 16 colours: a three-masted ship with a
 load-line ring on her hull, a lighthouse on a rock, the sun over the sea.
-Plain python3: the PNG (4-bit indexed, 16-colour palette) is written here.
+Plain python3: both files (4-bit indexed, 16-colour palette) are written here.
 
 Run by hand after a change:  python3 data/make-program-icon.py
 """
@@ -158,5 +159,22 @@ def write_png(path):
         f.write(png)
 
 
+def write_bmp(path):
+    # Rows bottom up, each padded to a whole number of 32-bit words.
+    stride = (W * 4 + 31) // 32 * 4
+    rows = bytearray()
+    for row in reversed(pixels):
+        line = bytearray((row[x] << 4) | row[x + 1] for x in range(0, W, 2))
+        rows += line + bytes(stride - len(line))
+    palette = bytes(v for r, g, b in PALETTE for v in (b, g, r, 0))
+    offset = 14 + 40 + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 4, 0, len(rows), 3780, 3780, 16, 16)
+    with open(path, "wb") as f:
+        f.write(header + info + palette + rows)
+
+
 if __name__ == "__main__":
-    write_png(os.path.join(os.path.dirname(os.path.abspath(__file__)), "ProgramIcon.png"))
+    folder = os.path.dirname(os.path.abspath(__file__))
+    write_png(os.path.join(folder, "ProgramIcon.png"))
+    write_bmp(os.path.join(folder, "ProgramIcon.bmp"))

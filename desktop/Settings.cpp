@@ -5,8 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
+
+#include <chrono>
+#include <memory>
 
 namespace plimsek {
 
@@ -44,14 +49,51 @@ bool HoldsNoData(const QVariant& value) {
     return value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty();
 }
 
+// The user's own store alone. QSettings made for an organisation and an
+// application would also read the organisation's file and the system-wide
+// ones (/etc/xdg, HKEY_LOCAL_MACHINE) and give their values where the user's
+// has none, which the exit would then copy into it; a file named outright is
+// the only one read. Named so, it also stays where it is when the native
+// format's folders are pointed elsewhere (see the drawing chooser).
+std::unique_ptr<QSettings> UsersSettings() {
+#ifdef Q_OS_WIN
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                Organisation, Section);
+    settings->setFallbacksEnabled(false);
+    return settings;
+#else
+    return std::make_unique<QSettings>(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+            QLatin1String(Organisation) + QLatin1Char('/') + QLatin1String(Section) +
+            QLatin1String(".conf"),
+        QSettings::NativeFormat);
+#endif
+}
+
+#ifndef Q_OS_WIN
+// QSettings writes under a lock file, and takes one over only once it is 30 s
+// old: one left by a run killed as it took the lock (which leaves it empty)
+// held the exit that long, and the drawing was lost if the session ended
+// meanwhile. A lock in use is also locked by its holder with flock(), which
+// QLockFile checks before it removes one, so a lock nobody holds can be taken
+// over almost at once; it is given back at once for QSettings to take.
+void ClearLeftLock(const QString& settingsFile) {
+    QLockFile left(settingsFile + QLatin1String(".lock"));
+    left.setStaleLockTime(std::chrono::milliseconds(100));
+    if (left.tryLock(std::chrono::milliseconds(500))) left.unlock();
+}
+#endif
+
 } // namespace
 
 QString ReadDrawingFileName() {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
-    // The user's own section alone: QSettings would otherwise also read the
-    // organisation's file and the system-wide ones (/etc/xdg, HKEY_LOCAL_MACHINE)
-    // where the user's has no value, and the exit would copy that value into it.
-    settings.setFallbacksEnabled(false);
+    const std::unique_ptr<QSettings> store = UsersSettings();
+    const QSettings& settings = *store;
+    // A file that is there but cannot be opened (a folder in its place, one the
+    // user may not read) is a failed read, not a first run with its default:
+    // told as the registry's failed read is, the remembered drawing unknown.
+    if (settings.status() == QSettings::AccessError)
+        throw SettingsError(std::string("Failed to get data for '") + ReadName + "'");
     const QStringList keys = KeysNamed(settings, ReadName);
     if (keys.isEmpty()) return ProgramDir + QLatin1String("1.dxf");
 
@@ -66,8 +108,8 @@ QString ReadDrawingFileName() {
 }
 
 void WriteDrawingFileName(const QString& fileName) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, Organisation, Section);
-    settings.setFallbacksEnabled(false);
+    const std::unique_ptr<QSettings> store = UsersSettings();
+    QSettings& settings = *store;
     // Never fall back to writing in place: a crash halfway would lose the old value.
     settings.setAtomicSyncRequired(true);
 
@@ -87,6 +129,9 @@ void WriteDrawingFileName(const QString& fileName) {
     for (const QString& key : KeysNamed(settings, WriteName))
         if (key != QLatin1String(WriteName)) settings.remove(key);
     settings.setValue(WriteName, fileName);
+#ifndef Q_OS_WIN
+    ClearLeftLock(settings.fileName());
+#endif
     settings.sync();
     const bool saved = badlyFormed ? settings.status() == QSettings::FormatError &&
                                          FileContents(settings.fileName()) != formerFile

@@ -5,6 +5,7 @@
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -23,9 +24,12 @@ constexpr int Handled[] = {SIGTERM, SIGINT, SIGHUP};
 int Pair[2] = {-1, -1};
 
 void OnSignal(int) {
-    // Only async-signal-safe calls here; the loop does the rest.
+    // Only async-signal-safe calls here; the loop does the rest. The code it
+    // interrupted may be about to read errno, which a full pipe would change.
+    const int interrupted = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(Pair[0], &byte, 1);
+    errno = interrupted;
 }
 
 } // namespace
@@ -55,8 +59,12 @@ TerminationSignals::TerminationSignals() {
 
 TerminationSignals::~TerminationSignals() {
     if (Notifier == nullptr) return;
+    // The program is ending by now, and the rest of its way out (Qt's own
+    // teardown) still takes a moment: a signal that comes meanwhile asks for
+    // what is already happening, and the default action would cut it short,
+    // the process dying by the signal. A host repeating itself sends many.
     for (const int signal : Handled)
-        std::signal(signal, SIG_DFL);
+        std::signal(signal, SIG_IGN);
     delete Notifier;
     ::close(Pair[0]);
     ::close(Pair[1]);

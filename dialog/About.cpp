@@ -16,13 +16,17 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
 #include <array>
+#include <stdexcept>
 
 namespace plimsek {
+
+TFormA* FormA = nullptr;
 
 namespace {
 
@@ -261,7 +265,7 @@ void TFormA::cancel_() {
 }
 
 void TFormA::Button2Click() {
-    Desktop().open(QUrl::fromLocalFile(HelpFileName));
+    Open(QUrl::fromLocalFile(QString::fromStdU16String(HelpFileName)));
 }
 
 void TFormA::Button3Click() {
@@ -271,7 +275,8 @@ void TFormA::Button3Click() {
 
 void TFormA::ButtonPlimsekClick() {
     QWidget* hadFocus = focusWidget();
-    const std::optional<QString> chosen = Desktop().chooseDrawing(this, DrawingFileName);
+    const std::optional<QString> chosen =
+        Desktop().chooseDrawing(this, QString::fromStdU16String(DrawingFileName));
     if (!chosen) {
         // With no window manager, or under some Wayland shells, nobody hands the
         // keyboard back to the dialog when the chooser closes; until it has it,
@@ -280,17 +285,26 @@ void TFormA::ButtonPlimsekClick() {
         if (hadFocus != nullptr) hadFocus->setFocus(Qt::OtherFocusReason);
         return;
     }
-    DrawingFileName = *chosen;
+    DrawingFileName = chosen->toStdU16String();
     ReloadRequested = true;
     accept();
 }
 
 void TFormA::Label2Click() {
-    Desktop().open(QUrl(QStringLiteral("mailto:") + MailAddress));
+    Open(QUrl(QStringLiteral("mailto:") + MailAddress));
 }
 
 void TFormA::Label5Click() {
-    Desktop().open(QUrl(QStringLiteral("https://") + WebAddress));
+    Open(QUrl(QStringLiteral("https://") + WebAddress));
+}
+
+void TFormA::Open(const QUrl& url) {
+    // The desktop answers later, maybe once the dialog is closed or gone; what it
+    // could not open is reported as a failing handler is.
+    Desktop().open(url, [dialog = QPointer<TFormA>(this)](const QString& failure) {
+        if (dialog && dialog->HandlerGuard)
+            dialog->HandlerGuard([&failure] { throw std::runtime_error(failure.toStdString()); });
+    });
 }
 
 void TFormA::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QUrl;
 class QPushButton;
 
 namespace plimsek {
@@ -76,6 +77,7 @@ protected:
 
 private:
     void BuildComponents();
+    void Open(const QUrl& url);
     void FitLabels();
     void ApplyOuterSize();
     bool MoveFocus(QPushButton* from, bool forward);
@@ -91,5 +93,9 @@ private:
     QSize outerSize_;
     QPushButton* lastFocused_ = nullptr;
 };
+
+// The program's one information dialog, made after the main window and gone
+// before it; null outside that time.
+extern TFormA* FormA;
 
 } // namespace plimsek

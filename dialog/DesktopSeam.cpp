@@ -1,9 +1,11 @@
 #include "DesktopSeam.h"
 
+#include "DesktopOpener.h"
 #include "DrawingChooser.h"
 
-#include <QDesktopServices>
 #include <QPointer>
+
+#include <utility>
 
 namespace plimsek {
 
@@ -20,7 +22,9 @@ public:
         return chooser_->Execute(preset);
     }
 
-    void open(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    void open(const QUrl& url, std::function<void(const QString& failure)> failed) override {
+        OpenWithDesktop(url, std::move(failed));
+    }
 
 private:
     QPointer<DrawingChooser> chooser_;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -20,8 +21,9 @@ public:
     // The chosen full file name, or nothing when the user cancels.
     virtual std::optional<QString> chooseDrawing(QWidget* parent, const QString& preset) = 0;
 
-    // Fire and forget: the result is not looked at and nothing is reported.
-    virtual void open(const QUrl& url) = 0;
+    // Opens a document or link with the user's associated program. When the desktop
+    // cannot, `failed` gets a sentence naming it and saying why, later, on the UI thread.
+    virtual void open(const QUrl& url, std::function<void(const QString& failure)> failed) = 0;
 };
 
 // The seam in use: the real one unless another has been installed.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStringList>
 
 namespace plimsek {
@@ -12,9 +13,33 @@ namespace plimsek {
 namespace {
 const QString Filter = QStringLiteral("dxf (*.dxf)");
 const QChar Quote = QLatin1Char('"');
+
+// Qt's chooser keeps its history, sidebar, view and last folder in a settings
+// file of Qt's own (QtProject.conf beside the user's), writes it when a chooser
+// goes and reads it back when the next is made, in this run or the next, under
+// a lock that can hold the exit as the program's own could. The program reads
+// and writes no configuration but its drawing's name, and Qt has no option to
+// keep a chooser's state to itself; the state goes through QSettings' native
+// format, so that format's folders are pointed where no file can be, and the
+// chooser starts afresh every run. The program's own setting names its file
+// outright and stays where it is.
+QWidget* KeepingQtsSettingsOut(QWidget* parent) {
+#ifndef Q_OS_WIN // the registry's keys take no folder
+    static const bool pointedAway = [] {
+        const QString nowhere = QStringLiteral("/dev/null");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, nowhere);
+        return true;
+    }();
+    Q_UNUSED(pointedAway);
+#endif
+    return parent;
+}
+
 } // namespace
 
-DrawingChooser::DrawingChooser(QWidget* parent) : QFileDialog(parent) {
+// Qt's chooser reads its state as it is made: it is kept out before that.
+DrawingChooser::DrawingChooser(QWidget* parent) : QFileDialog(KeepingQtsSettingsOut(parent)) {
     setObjectName(QStringLiteral("OpenDialog1"));
     setAcceptMode(QFileDialog::AcceptOpen);
     // Any name is accepted, existing or not: a missing file is reported by the

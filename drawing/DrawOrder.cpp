@@ -48,6 +48,7 @@ std::int32_t WalkPasses(bool copy) {
 void BuildDrawOrder() {
     const std::int32_t j = WalkPasses(true);
     DrawPoints[j] = Point3{};
+    ++DrawPointsVersion;
 }
 
 std::int32_t DrawOrderTerminator() {

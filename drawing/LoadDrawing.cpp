@@ -3,6 +3,7 @@
 
 #include "DrawOrder.h"
 #include "DrawingFile.h"
+#include "EntityCounts.h"
 #include "LoadSummary.h"
 #include "Tables.h"
 #include "TextReader.h"
@@ -77,15 +78,16 @@ void CommitStaged() {
     LastLoadSummary = Staged;
 }
 
-} // namespace
-
-void LoadDrawingFrom(ByteSource& source) {
-    TextReader reader(source);
+// The reading loop of a load. `skipToVertex` passes over what lies before a
+// vertex (skipping it unread for the display, counting it for the tool) and
+// `see` is shown every pair that is read; both must leave the tables alone.
+template <typename SkipToVertex, typename See>
+void ReadDrawing(TextReader& reader, SkipToVertex skipToVertex, See see) {
     Line value;
 
     // Whatever comes before the first vertex (header, tables, blocks,
-    // entities of other kinds) is passed over unread.
-    reader.skipToLine("VERTEX");
+    // entities of other kinds) is passed over.
+    skipToVertex(value);
     // The new drawing starts empty; the display's tables are not touched yet.
     StagedCount = 0;
     Staged = LoadSummary{};
@@ -98,6 +100,7 @@ void LoadDrawingFrom(ByteSource& source) {
     while (!reader.atEnd()) {
         const std::int32_t code = reader.readGroupCode();
         reader.readLine(value);
+        see(code, value);
         if (code == 0) {
             AddVertex(x, y); // the vertex whose pairs were just read is complete
             Staged.endsInsidePolyline = true;
@@ -114,7 +117,7 @@ void LoadDrawingFrom(ByteSource& source) {
             EndPolyline(i);
             Staged.endsInsidePolyline = false;
             ++i;
-            reader.skipToLine("VERTEX");
+            skipToVertex(value);
         }
     }
 
@@ -122,9 +125,29 @@ void LoadDrawingFrom(ByteSource& source) {
     BuildDrawOrder();
 }
 
+} // namespace
+
+void LoadDrawingFrom(ByteSource& source) {
+    TextReader reader(source);
+    ReadDrawing(
+        reader, [&](Line&) { reader.skipToLine("VERTEX"); }, [](std::int32_t, const Line&) {});
+}
+
+void LoadDrawingFrom(ByteSource& source, EntityCounts& counts) {
+    TextReader reader(source);
+    ReadDrawing(
+        reader, [&](Line& value) { counts.readToLine(reader, "VERTEX", value); },
+        [&](std::int32_t code, const Line& value) { counts.pair(code, value); });
+}
+
 void LoadDrawing(const std::filesystem::path& fileName) {
     DrawingFile file(fileName); // a file that cannot be opened changes nothing
     LoadDrawingFrom(file);
 } // the file closes here, after a failed load too
+
+void LoadDrawing(const std::filesystem::path& fileName, EntityCounts& counts) {
+    DrawingFile file(fileName);
+    LoadDrawingFrom(file, counts);
+}
 
 } // namespace plimsek

@@ -9,4 +9,11 @@ namespace plimsek {
 // Throws IoError; a failed load leaves every table as it was.
 void LoadDrawing(const std::filesystem::path& fileName);
 
+class EntityCounts;
+
+// LoadDrawing for a summary of the file: in the same single pass it also
+// counts the file's entities by kind, reading the pairs that the display's
+// load skips unread. The tables come out exactly as LoadDrawing's.
+void LoadDrawing(const std::filesystem::path& fileName, EntityCounts& counts);
+
 } // namespace plimsek

@@ -9,4 +9,8 @@ namespace plimsek {
 // every table as it was.
 void LoadDrawingFrom(ByteSource& source);
 
+class EntityCounts;
+// The same, counting the entities as LoadDrawing(fileName, counts) does.
+void LoadDrawingFrom(ByteSource& source, EntityCounts& counts);
+
 } // namespace plimsek

@@ -93,11 +93,11 @@ void NumberScanner::add(std::string_view piece) {
     }
 }
 
-float NumberScanner::value() const {
+template <class Real> Real NumberScanner::convert() const {
     const bool complete = (state_ == State::Mantissa && anyDigit_) || state_ == State::Exponent ||
                           state_ == State::Trail;
     if (!complete) return 0;
-    if (kept_ == 0) return negative_ ? -0.0f : 0.0f;
+    if (kept_ == 0) return negative_ ? -Real{0} : Real{0};
 
     // The same number in a text of bounded length: the kept digits, a 1 for
     // any non-zero digit dropped (it decides the rounding the same way), and
@@ -114,13 +114,21 @@ float NumberScanner::value() const {
         std::snprintf(text + n, sizeof text - n, "e%lld", static_cast<long long>(power));
     n += static_cast<std::size_t>(written);
 
-    float result = 0;
+    Real result = 0;
     if (std::from_chars(text, text + n, result).ec == std::errc::result_out_of_range) {
-        // Too large for a float is an infinity, too small is zero.
+        // Too large for the type is an infinity, too small is zero.
         const bool huge = static_cast<std::int64_t>(kept_) + power > 0;
-        result = huge ? std::numeric_limits<float>::infinity() : 0.0f;
+        result = huge ? std::numeric_limits<Real>::infinity() : Real{0};
     }
     return negative_ ? -result : result;
+}
+
+float NumberScanner::value() const {
+    return convert<float>();
+}
+
+double NumberScanner::wideValue() const {
+    return convert<double>();
 }
 
 } // namespace plimsek

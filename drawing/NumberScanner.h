@@ -21,6 +21,8 @@ public:
     void reset() { *this = NumberScanner{}; }
     void add(std::string_view piece);
     float value() const;
+    // The same number as a double, for readers that need more than a float keeps.
+    double wideValue() const;
 
 private:
     enum class State : std::uint8_t {
@@ -34,6 +36,7 @@ private:
         Bad
     };
     void addDigit(char c);
+    template <class Real> Real convert() const;
 
     State state_ = State::Lead;
     bool negative_ = false;

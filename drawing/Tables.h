@@ -20,5 +20,8 @@ extern std::int32_t PointCount;
 extern std::int32_t PolylineEnds[PolylineEndsSize];
 // The polylines in draw order (long, medium, short), ended by one more separator.
 extern Point3 DrawPoints[DrawPointsSize];
+// Changes whenever DrawPoints is rewritten, so that a picture kept from
+// earlier frames knows when it no longer shows the table.
+extern std::uint32_t DrawPointsVersion;
 
 } // namespace plimsek

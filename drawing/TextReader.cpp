@@ -25,12 +25,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-const char* FindLineEnd(const char* p, const char* end) {
-    while (p < end && !IsLineEnd(*p))
-        ++p;
-    return p;
-}
-
 // A group code field: an optional sign and decimal digits that fit an int32.
 bool ParseGroupCode(std::string_view token, std::int32_t& code) {
     std::string_view digits = token;
@@ -66,6 +60,7 @@ bool TextReader::fill() {
     if (sourceDone_) return false;
     if (pos_ > 0) {
         std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
+        discarded_ += pos_;
         end_ -= pos_;
         pos_ = 0;
     }
@@ -83,23 +78,19 @@ bool TextReader::fill() {
     return n > 0;
 }
 
-bool TextReader::atEnd() {
-    return pos_ == end_ && !fill();
-}
-
 void TextReader::consumeLineEnd() {
     const char c = buffer_[pos_++];
     if (c == '\r' && (pos_ < end_ || fill()) && buffer_[pos_] == '\n') ++pos_;
 }
 
-// The fast path: values are short and nearly always whole in the buffer, so
-// they are looked at where they are, not copied.
-void TextReader::readLine(Line& line) {
-    std::size_t scanned = 0; // bytes after pos_ known to hold no line end
+// Values are short and nearly always whole in the buffer, so they are looked
+// at where they are, not copied; readLine() has done so if it could. `scanned`
+// bytes after pos_ are known to hold no line end.
+void TextReader::readLineSlowly(Line& line, std::size_t scanned) {
     for (;;) {
         const char* begin = buffer_ + pos_;
         const char* end = buffer_ + end_;
-        const char* p = FindLineEnd(begin + scanned, end);
+        const char* p = findLineEnd(begin + scanned, end);
         // In place once the line and its whole line end (a CR's LF too) are here.
         if (p < end ? *p == '\n' || p + 1 < end || sourceDone_ : sourceDone_) {
             if (static_cast<std::size_t>(p - begin) <= Line::Capacity) {
@@ -139,7 +130,7 @@ void TextReader::readLineInParts(Line& line) {
     while (pos_ < end_ || fill()) {
         const char* begin = buffer_ + pos_;
         const char* end = buffer_ + end_;
-        const char* p = FindLineEnd(begin, end);
+        const char* p = findLineEnd(begin, end);
 
         const std::size_t length = p - begin;
         const std::size_t kept = std::min(length, Line::Capacity - size);
@@ -209,47 +200,51 @@ bool TextReader::skipToLine(std::string_view word) {
     }
 }
 
-std::int32_t TextReader::readGroupCode() {
-    // The fast path: the codes as writers put them, right-aligned digits
-    // directly followed by the line end. Up to 9 digits cannot overflow.
-    if (end_ - pos_ >= 2) {
-        const char* const last = buffer_ + end_ - 1; // a CR's LF stays in reach
-        const char* p = buffer_ + pos_;
-        while (p < last && *p == ' ')
-            ++p;
-        const char* const digits = p;
-        std::int32_t code = 0;
-        while (p < last && IsDigit(*p) && p - digits < 9)
-            code = code * 10 + (*p++ - '0');
-        if (p > digits && p < last && IsLineEnd(*p)) {
-            if (*p++ == '\r' && *p == '\n') ++p;
-            pos_ = p - buffer_;
-            return code;
-        }
-    }
+// Any group code readPlainGroupCode() does not take: blanks and empty lines
+// before it, a sign, more digits, something after it on its line, a line end
+// beyond the buffer, or no number at all.
+bool TextReader::readAnyGroupCode(std::int32_t& code) {
+    bool lineStart = true; // callers stand at the start of a line
     for (;;) {
-        if (pos_ == end_ && !fill()) return 0;
+        if (pos_ == end_ && !fill()) {
+            code = 0;
+            return true;
+        }
         if (static_cast<unsigned char>(buffer_[pos_]) > 32) break;
+        lineStart = IsLineEnd(buffer_[pos_]);
         ++pos_;
     }
-    char token[32];
+    // The token stays where it is until it is judged: fill() keeps every byte
+    // from pos_ on, and a token of at most 32 bytes always fits.
     std::size_t n = 0;
-    while (n < sizeof token && (pos_ < end_ || fill()) &&
-           static_cast<unsigned char>(buffer_[pos_]) > 32)
-        token[n++] = buffer_[pos_++];
+    while (n < 32 && (pos_ + n < end_ || fill()) &&
+           static_cast<unsigned char>(buffer_[pos_ + n]) > 32)
+        ++n;
+    const bool valid = ParseGroupCode({buffer_ + pos_, n}, code);
+    if (!valid && lineStart) return false;
+    pos_ += n;
     skipRestOfLine();
-
-    std::int32_t code = 0;
-    if (!ParseGroupCode({token, n}, code)) throw IoError("Invalid numeric input");
-    return code;
+    return valid;
 }
 
-float ConvertValue(std::string_view s) {
+namespace {
+
+// A value line as the coordinate grammar reads it: the number's text without
+// its sign, which from_chars takes as it stands.
+struct DecimalText {
+    const char* first = nullptr;
+    const char* last = nullptr;
+    bool negative = false;
+    bool negativeExponent = false;
+};
+
+// Leading spaces, an optional sign, digits with at most one point, an
+// optional exponent, then only blanks; false for anything else.
+bool ScanDecimal(std::string_view s, DecimalText& number) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ')
         ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) number.negative = s[i++] == '-';
 
     const std::size_t numberStart = i;
     int digits = 0;
@@ -262,28 +257,43 @@ float ConvertValue(std::string_view s) {
         else
             break;
     }
-    if (digits == 0) return 0;
-    bool negativeExponent = false;
+    if (digits == 0) return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) number.negativeExponent = s[i++] == '-';
         const std::size_t exponentStart = i;
         while (i < s.size() && IsDigit(s[i]))
             ++i;
-        if (i == exponentStart) return 0;
+        if (i == exponentStart) return false;
     }
     const std::size_t numberEnd = i;
     while (i < s.size() && IsBlank(s[i]))
         ++i;
-    if (i != s.size()) return 0;
-    if (numberEnd - numberStart > Line::Capacity) {
+    if (i != s.size()) return false;
+    number.first = s.data() + numberStart;
+    number.last = s.data() + numberEnd;
+    return true;
+}
+
+bool IsLong(const DecimalText& number) {
+    return static_cast<std::size_t>(number.last - number.first) > Line::Capacity;
+}
+
+} // namespace
+
+float ConvertValue(std::string_view s) {
+    DecimalText number;
+    if (!ScanDecimal(s, number)) return 0;
+    if (IsLong(number)) {
         NumberScanner longNumber;
         longNumber.add(s);
         return longNumber.value();
     }
 
-    const char* first = s.data() + numberStart;
-    const char* last = s.data() + numberEnd;
+    const char* first = number.first;
+    const char* last = number.last;
+    const bool negative = number.negative;
+    const bool negativeExponent = number.negativeExponent;
     float value = 0;
     if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range) {
         // Too large for a float is an infinity, too small is zero, as the
@@ -299,6 +309,76 @@ float ConvertValue(std::string_view s) {
 
 float ConvertValue(const Line& line) {
     return line.truncated ? line.number.value() : ConvertValue(line.text);
+}
+
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Nearly every coordinate is a plain decimal of a few digits: leading spaces,
+// an optional sign, digits with at most one point, trailing blanks. When its
+// digits make an integer that a double holds exactly and it has at most 22
+// decimals, one division of two exact doubles is the correctly rounded
+// value, the very double from_chars gives. False for anything else.
+bool ReadPlainDecimal(std::string_view s, double& value) {
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // More than 19 digits may wrap around, harmlessly: they are refused.
+    std::uint64_t digits = 0;
+    const char* const first = p;
+    while (p < end && IsDigit(*p))
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - first;
+    std::ptrdiff_t decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const point = ++p;
+        while (p < end && IsDigit(*p))
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        decimals = p - point;
+        count += decimals;
+    }
+    while (p < end && IsBlank(*p))
+        ++p;
+    if (p != end || count == 0 || count > 19 || digits > (std::uint64_t{1} << 53) || decimals > 22)
+        return false;
+    value = static_cast<double>(digits) / ExactPowers[decimals];
+    if (negative) value = -value;
+    return true;
+}
+
+} // namespace
+
+double ConvertDouble(std::string_view s) {
+    // The division has to round once, to a double: not so in wider registers.
+    if constexpr (FLT_EVAL_METHOD == 0)
+        if (double value; ReadPlainDecimal(s, value)) return value;
+    DecimalText number;
+    if (!ScanDecimal(s, number)) return 0;
+    if (IsLong(number)) {
+        NumberScanner longNumber;
+        longNumber.add(s);
+        return longNumber.wideValue();
+    }
+    double value = 0;
+    if (std::from_chars(number.first, number.last, value).ec == std::errc::result_out_of_range) {
+        // Out of a double's range by hundreds of decades either way, so the
+        // digits before the point and the exponent tell which way.
+        NumberScanner scanner;
+        scanner.add(s);
+        return scanner.wideValue();
+    }
+    return number.negative ? -value : value;
+}
+
+double ConvertDouble(const Line& line) {
+    return line.truncated ? line.number.wideValue() : ConvertDouble(line.text);
 }
 
 } // namespace plimsek

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "IoError.h"
 #include "NumberScanner.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace plimsek {
@@ -44,7 +47,11 @@ struct Line {
     char kept[Capacity];        // where text is when the line is not in place
 
     std::string_view view() const { return text; }
-    bool equals(std::string_view word) const { return !truncated && text == word; }
+    // Most lines differ from a word in their first byte, which spares a memcmp call.
+    bool equals(std::string_view word) const {
+        return !truncated && text.size() == word.size() && (word.empty() || text[0] == word[0]) &&
+               text == word;
+    }
 };
 
 // Turns the untrusted bytes of a drawing file into lines and group codes,
@@ -64,7 +71,7 @@ public:
     TextReader& operator=(const TextReader&) = delete;
 
     // True when no byte is left before the end of the file (or a Ctrl-Z).
-    bool atEnd();
+    bool atEnd() { return pos_ == end_ && !fill(); }
 
     // Consumes one line and its line end. At the end of the file the line is empty.
     void readLine(Line& line);
@@ -77,8 +84,22 @@ public:
     // Reads a group code as described above; 0 when only blanks are left.
     std::int32_t readGroupCode();
 
+    // readGroupCode() for a reader that must not stop at a bad code: false
+    // instead of the error. The reader then stands at the start of the line
+    // that holds the bad code when the code began that line, so it can still be
+    // read or skipped as a line, and past that line otherwise.
+    bool tryReadGroupCode(std::int32_t& code);
+
+    // Bytes consumed so far from the start of the data, so that a caller can
+    // find the line of an error afterwards without counting lines as it reads.
+    std::uint64_t offset() const { return discarded_ + pos_; }
+
 private:
     bool fill();
+    static const char* findLineEnd(const char* p, const char* end);
+    bool readPlainGroupCode(std::int32_t& code);
+    bool readAnyGroupCode(std::int32_t& code);
+    void readLineSlowly(Line& line, std::size_t scanned);
     void consumeLineEnd();
     void takeLongLine(Line& line, const char* begin, const char* end);
     void readLineInParts(Line& line);
@@ -88,8 +109,79 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool sourceDone_ = false;
+    std::uint64_t discarded_ = 0; // bytes moved out of the buffer before pos_ 0
     char buffer_[BufferSize];
 };
+
+// The reader's fast paths, which every pair of a drawing goes through, are
+// here to be inlined into the loops that read pairs.
+
+// The first CR or LF in [p, end), or end. Lines are short, so they are looked
+// at eight bytes at a time rather than with one memchr call per line end byte.
+inline const char* TextReader::findLineEnd(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t Ones = 0x0101010101010101;
+        constexpr std::uint64_t Highs = 0x8080808080808080;
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p, 8);
+            // A byte becomes 0 where it is a CR or an LF; the lowest flagged
+            // byte of each test is exact.
+            const std::uint64_t cr = bytes ^ (Ones * '\r');
+            const std::uint64_t lf = bytes ^ (Ones * '\n');
+            const std::uint64_t ends = (((cr - Ones) & ~cr) | ((lf - Ones) & ~lf)) & Highs;
+            if (ends != 0) return p + std::countr_zero(ends) / 8;
+        }
+    }
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+inline void TextReader::readLine(Line& line) {
+    const char* const begin = buffer_ + pos_;
+    const char* const end = buffer_ + end_;
+    const char* const p = findLineEnd(begin, end);
+    // In place when the line is short and the byte after its end (a CR's
+    // possible LF) is in the buffer too.
+    if (end - p >= 2 && static_cast<std::size_t>(p - begin) <= Line::Capacity) {
+        line.text = {begin, static_cast<std::size_t>(p - begin)};
+        line.truncated = false;
+        pos_ = p - buffer_ + (p[0] == '\r' && p[1] == '\n' ? 2 : 1);
+        return;
+    }
+    readLineSlowly(line, p - begin);
+}
+
+// The codes as writers put them: right-aligned digits directly followed by
+// the line end, all in the buffer. Up to 9 digits cannot overflow.
+inline bool TextReader::readPlainGroupCode(std::int32_t& code) {
+    if (end_ - pos_ < 2) return false;
+    const char* const last = buffer_ + end_ - 1; // a CR's LF stays in reach
+    const char* p = buffer_ + pos_;
+    while (p < last && *p == ' ')
+        ++p;
+    const char* const digits = p;
+    std::int32_t value = 0;
+    while (p < last && *p >= '0' && *p <= '9' && p - digits < 9)
+        value = value * 10 + (*p++ - '0');
+    if (p == digits || p == last || (*p != '\r' && *p != '\n')) return false;
+    if (*p++ == '\r' && *p == '\n') ++p;
+    pos_ = p - buffer_;
+    code = value;
+    return true;
+}
+
+inline std::int32_t TextReader::readGroupCode() {
+    std::int32_t code = 0;
+    if (!readPlainGroupCode(code) && !readAnyGroupCode(code))
+        throw IoError("Invalid numeric input");
+    return code;
+}
+
+inline bool TextReader::tryReadGroupCode(std::int32_t& code) {
+    return readPlainGroupCode(code) || readAnyGroupCode(code);
+}
 
 // Converts a value line the way coordinates are read: leading spaces, an
 // optional sign, digits with at most one point, an optional exponent, then
@@ -98,5 +190,10 @@ private:
 // number it is.
 float ConvertValue(const Line& line);
 float ConvertValue(std::string_view text);
+
+// The same grammar read into a double, for readers whose coordinates need
+// more digits than a float keeps (a drawing at 1e6 with details of 0.01).
+double ConvertDouble(const Line& line);
+double ConvertDouble(std::string_view text);
 
 } // namespace plimsek

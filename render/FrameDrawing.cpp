@@ -3,8 +3,7 @@
 #include "AnimationPosition.h"
 #include "Tables.h"
 
-// The 1.1 entry points, with what each platform needs before them.
-#include <qopengl.h>
+#include "GL.h"
 
 #include <algorithm>
 
@@ -14,10 +13,12 @@ void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
     glColor3f(1.0f, 1.0f, 1.0f);
     glLineWidth(3.0f);
-    // A drawing's counted entries can run past the table; the frame never does.
-    const std::int32_t last = std::clamp<std::int32_t>(DrawProgress, -1, DrawPointsSize - 1);
+    DrawStrips(0, LastDrawnEntry());
+}
+
+void DrawStrips(std::int32_t first, std::int32_t last) {
     glBegin(GL_LINE_STRIP);
-    for (std::int32_t k = 0; k <= last; ++k) {
+    for (std::int32_t k = std::max(first, 0); k <= last; ++k) {
         const Point3& p = DrawPoints[k];
         if (IsSeparator(p)) {
             glEnd();
@@ -27,6 +28,10 @@ void DrawFrame() {
         }
     }
     glEnd();
+}
+
+std::int32_t LastDrawnEntry() {
+    return std::clamp<std::int32_t>(DrawProgress, -1, DrawPointsSize - 1);
 }
 
 } // namespace plimsek

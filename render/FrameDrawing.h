@@ -1,11 +1,23 @@
 #pragma once
 
+#include <cstdint>
+
 namespace plimsek {
 
 // Draws DrawPoints 0..DrawProgress as white three-pixel line strips on black,
-// a new strip after every separator, into whatever OpenGL context is current.
-// The window's frame and plimsek-inspect's picture both come from here, so the
-// picture shows exactly what the screen does. Allocates nothing.
+// a new strip after every separator, into whatever OpenGL framebuffer is
+// bound. Every frame on every front end comes from here, whole or in pieces
+// (KeptPicture), so the picture shows exactly what the screen does.
+// Allocates nothing.
 void DrawFrame();
+
+// The strips of entries first..last alone, in the colour and width the frame
+// has set, over what is already drawn. A strip cut at `first` goes on from
+// that entry, so the segment that joins it to the entries before is drawn.
+void DrawStrips(std::int32_t first, std::int32_t last);
+
+// The last entry a frame of DrawProgress includes: a drawing's counted
+// entries can run past the table, the frame never does.
+std::int32_t LastDrawnEntry();
 
 } // namespace plimsek

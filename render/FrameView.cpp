@@ -2,12 +2,16 @@
 
 #include "Projection.h"
 
-#include <qopengl.h>
+#include "GL.h"
 
 namespace plimsek {
 
 void SetFrameView(int width, int height) {
-    glViewport(0, 0, width, height);
+    SetFrameView(0, 0, width, height);
+}
+
+void SetFrameView(int left, int bottom, int width, int height) {
+    glViewport(left, bottom, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     const OrthoBox box = ProjectionFor(width, height);

@@ -84,6 +84,8 @@ ParsedOptions ParseSaverOptions(const QStringList& arguments) {
             options.drawing = option.value;
         } else if (option.name == QLatin1String("help") || option.name == QLatin1String("h")) {
             options.help = true;
+        } else if (option.name == QLatin1String("version")) {
+            options.version = true;
         } else {
             parsed.error = QStringLiteral("unknown option '%1' (try --help)").arg(argument);
             return parsed;
@@ -101,7 +103,12 @@ QString SaverUsage() {
         "  --window-id ID    draw into the window ID (decimal or 0x hex)\n"
         "  --window          draw into a window of its own (the default)\n"
         "  --drawing FILE    show FILE instead of the drawing chosen in Plimsek\n"
-        "  --help            show this and end\n");
+        "  --help            show this and end\n"
+        "  --version         show the version and end\n");
+}
+
+QString SaverVersion() {
+    return QStringLiteral("plimsek-saver " PLIMSEK_VERSION "\n");
 }
 
 } // namespace plimsek

@@ -16,6 +16,7 @@ struct SaverOptions {
     std::uint32_t windowId = 0; // with Target::WindowId
     QString drawing;            // empty: the remembered one
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -32,5 +33,8 @@ bool ParseWindowId(const QString& text, std::uint32_t& id);
 
 // What --help prints.
 QString SaverUsage();
+
+// What --version prints: the program's name and version.
+QString SaverVersion();
 
 } // namespace plimsek

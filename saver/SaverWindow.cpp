@@ -50,7 +50,8 @@ void SaverWindow::Start() {
     GLContext = std::make_unique<QOpenGLContext>();
     GLContext->setFormat(requestedFormat());
     // Without a context nothing is drawn; the animation still runs.
-    if (GLContext->create()) GLContext->makeCurrent(this);
+    if (GLContext->create() && GLContext->makeCurrent(this))
+        KeepPictureOf(GLContext.get(), Picture);
     FormResize();
     show();
     if (Host != nullptr && Host->IsRoot()) lower();
@@ -74,7 +75,7 @@ void SaverWindow::FormResize() {
 void SaverWindow::FormPaint() {
     // Nothing to show on before the window is mapped, or once it is gone.
     if (handle() == nullptr || !isExposed()) return;
-    plimsek::FormPaint(GLContext.get(), this);
+    plimsek::FormPaint(GLContext.get(), this, Picture);
 }
 
 bool SaverWindow::event(QEvent* event) {

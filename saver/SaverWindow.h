@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimationHost.h"
+#include "KeptPicture.h"
 #include "Timer.h"
 
 #include <QWindow>
@@ -47,6 +48,7 @@ private:
     X11Host* Host;
     Timer Timer1{DesignInterval};
     std::unique_ptr<QOpenGLContext> GLContext;
+    KeptPicture Picture; // what the frames so far have drawn, in GLContext
 };
 
 } // namespace plimsek

@@ -30,12 +30,13 @@ void Complain(const QString& message) {
 void LoadTheDrawing(const QString& given) {
     using namespace plimsek;
     try {
-        DrawingFileName = given.isEmpty() ? ReadDrawingFileName() : given;
+        DrawingFileName = (given.isEmpty() ? ReadDrawingFileName() : given).toStdU16String();
         LoadDrawing(DrawingPath());
     } catch (const std::exception& error) {
-        Complain(DrawingFileName.isEmpty() ? QString::fromLocal8Bit(error.what())
-                                           : DrawingFileName + QStringLiteral(": ") +
-                                                 QString::fromLocal8Bit(error.what()));
+        Complain(DrawingFileName.empty()
+                     ? QString::fromLocal8Bit(error.what())
+                     : QString::fromStdU16String(DrawingFileName) + QStringLiteral(": ") +
+                           QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -54,8 +55,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const SaverOptions& options = parsed.options;
-    if (options.help) {
-        std::fputs(SaverUsage().toLocal8Bit().constData(), stdout);
+    if (options.help || options.version) {
+        std::fputs((options.help ? SaverUsage() : SaverVersion()).toLocal8Bit().constData(),
+                   stdout);
         return 0;
     }
 
@@ -78,6 +80,12 @@ int main(int argc, char* argv[]) {
     }
     // The host's sizes are device pixels; so are this program's.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // Without a session bus to use, Qt's accessibility bridge would have D-Bus
+    // start one on the display (a dbus-launch and a dbus-daemon that outlive the
+    // display mode), as under an XScreenSaver started from a bare X session. A
+    // display mode needs no D-Bus: an address that names no transport keeps it off.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 
     // Only the program's name reaches Qt: the options above are all it reads.
     int programNameOnly = argc > 0 ? 1 : 0;

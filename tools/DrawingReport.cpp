@@ -1,33 +1,15 @@
-// plimsek-inspect [--table] FILE...
-// plimsek-inspect --picture OUT.png [--size WxH] [--progress N] FILE
-//
-// Loads each FILE in turn with the program's own loader into the same tables,
-// as successive reloads in the program do, and reports what the display would
-// get. --table prints the tables themselves, for tests and for comparing
-// drawings; without it a short summary says what is drawn and what is not.
-// --picture, where the build has it, writes the frame the screen shows.
+#include "DrawingReport.h"
 
 #include "DrawOrder.h"
-#include "DrawingFile.h"
-#include "IoError.h"
-#include "LoadDrawing.h"
+#include "EntityCounts.h"
 #include "LoadSummary.h"
 #include "Tables.h"
-#include "TextReader.h"
-#include "app/ErrorText.h"
-#ifdef PLIMSEK_WITH_PICTURE
-#include "Picture.h"
-#endif
 
-#include <cerrno>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <new>
 #include <string>
-#include <vector>
 
 namespace plimsek {
 namespace {
@@ -39,6 +21,53 @@ int HeldPolylines() {
         ++n;
     return n;
 }
+
+// What the screen makes of the drawn points (the first 100 polylines), in the
+// drawing's own units: a shorter screen side spans -100 to 100 of them. The
+// screen is taken as 16:9 held landscape, the shape of most, so its longer
+// side spans -177.8 to 177.8.
+struct Placement {
+    static constexpr double HalfHeight = 100;
+    static constexpr double HalfWidth = HalfHeight * 16 / 9;
+    // Under a tenth of the shorter side each way, a drawing is a speck.
+    static constexpr double Speck = HalfHeight * 2 / 10;
+
+    int points = 0; // drawn vertices, separators apart
+    int offScreen = 0;
+    double width = 0;
+    double height = 0;
+};
+
+Placement DrawnPlacement() {
+    Placement placement;
+    double left = 0, right = 0, bottom = 0, top = 0;
+    const std::int32_t terminator = DrawOrderTerminator();
+    for (std::int32_t k = 0; k < terminator; ++k) {
+        const Point3& p = DrawPoints[k];
+        if (IsSeparator(p)) continue;
+        // The table holds a twentieth of each coordinate.
+        const double x = double(p.x) * 20;
+        const double y = double(p.y) * 20;
+        if (placement.points++ == 0) {
+            left = right = x;
+            bottom = top = y;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+        if (!(std::fabs(x) <= Placement::HalfWidth && std::fabs(y) <= Placement::HalfHeight))
+            ++placement.offScreen;
+    }
+    placement.width = right - left;
+    placement.height = top - bottom;
+    return placement;
+}
+
+// What to do about a drawing that shows badly.
+constexpr const char* Advice = "convert it with plimsek-convert";
+
+} // namespace
 
 void PrintTable(const char* argument, const std::string* error) {
     std::printf("file %s\n", argument);
@@ -54,47 +83,7 @@ void PrintTable(const char* argument, const std::string* error) {
                     double(DrawPoints[k].z));
 }
 
-// Entity names in the BLOCKS and ENTITIES sections, counted in a second pass
-// so the loader itself stays as lean as the display needs it.
-struct EntityCounts {
-    // Bounded, so a file of endless made-up names cannot grow the tool's memory.
-    static constexpr std::size_t MaxNames = 64;
-    std::map<std::string, long long> byName;
-    bool complete = true;
-};
-
-EntityCounts CountEntities(const char* fileName) {
-    EntityCounts counts;
-    try {
-        DrawingFile file(fileName);
-        TextReader reader(file);
-        Line value;
-        bool inEntities = false;
-        bool sectionName = false;
-        while (!reader.atEnd()) {
-            const int code = reader.readGroupCode();
-            reader.readLine(value);
-            if (sectionName && code == 2)
-                inEntities = value.equals("ENTITIES") || value.equals("BLOCKS");
-            sectionName = code == 0 && value.equals("SECTION");
-            if (code != 0) continue;
-            if (value.equals("ENDSEC")) inEntities = false;
-            if (!inEntities) continue;
-            const std::string name(value.view());
-            if (name == "VERTEX" || name == "SEQEND" || name == "BLOCK" || name == "ENDBLK")
-                continue;
-            if (auto it = counts.byName.find(name); it != counts.byName.end())
-                ++it->second;
-            else if (counts.byName.size() < EntityCounts::MaxNames)
-                counts.byName.emplace(name, 1);
-        }
-    } catch (const IoError&) {
-        counts.complete = false;
-    }
-    return counts;
-}
-
-void PrintSummary(const char* argument, const std::string* error) {
+void PrintSummary(const char* argument, const std::string* error, const EntityCounts& counts) {
     std::printf("%s\n", argument);
     if (error) {
         std::printf("  not loaded: %s\n  (the display keeps the drawing it had)\n", error->c_str());
@@ -125,125 +114,35 @@ void PrintSummary(const char* argument, const std::string* error) {
     if (summary.endsInsidePolyline)
         std::printf("  note: the file ends inside a polyline (no SEQEND), which is not drawn\n");
 
-    const EntityCounts counts = CountEntities(argument);
-    if (auto it = counts.byName.find("LWPOLYLINE"); it != counts.byName.end())
-        std::printf("  note: %lld LWPOLYLINE %s not shown: save the drawing as DXF R12\n",
-                    it->second, it->second == 1 ? "entity is" : "entities are");
+    const Placement placement = DrawnPlacement();
+    if (placement.offScreen > 0)
+        std::printf("  note: %d of %d points fall off a 16:9 landscape screen, more than %.1f "
+                    "units left or right of the origin or %.0f above or below it: %s\n",
+                    placement.offScreen, placement.points, Placement::HalfWidth,
+                    Placement::HalfHeight, Advice);
+    if (placement.points > 0 && placement.width < Placement::Speck &&
+        placement.height < Placement::Speck)
+        std::printf("  note: the drawing is a speck, %.3g by %.3g units, under a tenth of the "
+                    "screen's shorter side (%.0f units): %s\n",
+                    placement.width, placement.height, Placement::HalfHeight * 2, Advice);
+
+    if (const std::int64_t lightweight = counts.count("LWPOLYLINE"); lightweight > 0)
+        std::printf("  note: %lld LWPOLYLINE %s not shown: %s\n",
+                    static_cast<long long>(lightweight),
+                    lightweight == 1 ? "entity is" : "entities are", Advice);
     std::string others;
-    long long otherCount = 0;
-    for (const auto& [name, count] : counts.byName) {
-        if (name == "POLYLINE" || name == "LWPOLYLINE") continue;
-        otherCount += count;
-        others += (others.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+    for (const EntityCounts::Kind& kind : counts.kinds()) {
+        if (kind.name == "POLYLINE" || kind.name == "LWPOLYLINE") continue;
+        others += (others.empty() ? "" : ", ") + std::to_string(kind.count) + " ";
+        others += kind.name;
     }
-    if (otherCount > 0)
-        std::printf("  note: only polylines are shown; not shown: %s\n", others.c_str());
-    if (!counts.complete)
+    if (!others.empty())
+        std::printf("  note: only polylines are shown; not shown: %s: %s\n", others.c_str(),
+                    Advice);
+    if (!counts.complete())
         std::printf("  note: the entity count stops at a group code that is not a number\n");
     if (PointCount == 0)
         std::printf("  note: the drawing has no polyline vertices: nothing is drawn\n");
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: plimsek-inspect [--table] FILE...\n");
-#ifdef PLIMSEK_WITH_PICTURE
-    std::fprintf(stderr,
-                 "       plimsek-inspect --picture OUT.png [--size WxH] [--progress N] FILE\n");
-#endif
-    return 2;
-}
-
-#ifdef PLIMSEK_WITH_PICTURE
-bool ParseProgress(const char* text, std::int32_t& progress) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value > INT32_MAX) return false;
-    progress = static_cast<std::int32_t>(value);
-    return true;
-}
-
-int MakePicture(const PictureOptions& options, const char* file) {
-    try {
-        LoadDrawing(file);
-    } catch (const IoError& e) {
-        std::fprintf(stderr, "plimsek-inspect: %s: %s\n", file, ErrorBoxText(e.what()).c_str());
-        return 1;
-    }
-    std::string failure;
-    try {
-        failure = WritePicture(options);
-    } catch (const std::bad_alloc&) {
-        failure = "not enough memory for a picture of that size";
-    }
-    if (!failure.empty()) {
-        std::fprintf(stderr, "plimsek-inspect: %s\n", failure.c_str());
-        return 1;
-    }
-    return 0;
-}
-#endif
-
-} // namespace
 } // namespace plimsek
-
-int main(int argc, char** argv) {
-    using namespace plimsek;
-    bool table = false;
-    std::vector<const char*> files;
-    bool options = true;
-#ifdef PLIMSEK_WITH_PICTURE
-    PictureOptions picture;
-    bool pictureOnly = false; // --size or --progress without --picture
-#endif
-    for (int i = 1; i < argc; ++i) {
-        if (options && std::strcmp(argv[i], "--") == 0)
-            options = false;
-        else if (options && std::strcmp(argv[i], "--table") == 0)
-            table = true;
-#ifdef PLIMSEK_WITH_PICTURE
-        else if (options && std::strcmp(argv[i], "--picture") == 0) {
-            if (++i == argc || argv[i][0] == '\0') return Usage();
-            picture.output = argv[i];
-        } else if (options && std::strcmp(argv[i], "--size") == 0) {
-            if (++i == argc || !ParsePictureSize(argv[i], picture.width, picture.height))
-                return Usage();
-            pictureOnly = true;
-        } else if (options && std::strcmp(argv[i], "--progress") == 0) {
-            if (++i == argc || !ParseProgress(argv[i], picture.progress)) return Usage();
-            pictureOnly = true;
-        }
-#endif
-        else if (options && argv[i][0] == '-' && argv[i][1] != '\0')
-            return Usage();
-        else
-            files.push_back(argv[i]);
-    }
-    if (files.empty()) return Usage();
-#ifdef PLIMSEK_WITH_PICTURE
-    if (!picture.output.empty()) {
-        if (table || files.size() != 1) return Usage();
-        return MakePicture(picture, files.front());
-    }
-    if (pictureOnly) return Usage();
-#endif
-
-    bool allLoaded = true;
-    for (const char* file : files) {
-        std::string error;
-        bool failed = false;
-        try {
-            LoadDrawing(file);
-        } catch (const IoError& e) {
-            error = ErrorBoxText(e.what());
-            failed = true;
-            allLoaded = false;
-        }
-        const std::string* failure = failed ? &error : nullptr;
-        if (table)
-            PrintTable(file, failure);
-        else
-            PrintSummary(file, failure);
-    }
-    return allLoaded ? 0 : 1;
-}

@@ -27,7 +27,7 @@ public:
         presets << preset;
         return answer;
     }
-    void open(const QUrl& url) override {
+    void open(const QUrl& url, std::function<void(const QString&)>) override {
         opened << url;
         if (failOpen) throw std::runtime_error("no viewer");
     }

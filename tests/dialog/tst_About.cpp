@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,11 +18,13 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <functional>
@@ -41,7 +44,7 @@ const char* const FailInsideChooser = "PLIMSEK_TEST_FAIL_INSIDE_CHOOSER";
 // Prepares the dialog as the main window's key handler does before each showing.
 void Prepare(TFormA& form) {
     form.ButtonPlimsek->setVisible(true);
-    HelpFileName = QStringLiteral("/opt/plimsek/vudezuvuzev.rtf");
+    HelpFileName = u"/opt/plimsek/vudezuvuzev.rtf";
     form.LabelTitle->setText(Title);
 }
 
@@ -105,7 +108,7 @@ private slots:
     void init() {
         desktop = RecordingDesktop();
         InstallDesktop(&desktop);
-        DrawingFileName = QStringLiteral("/home/user/drawings/1.dxf");
+        DrawingFileName = u"/home/user/drawings/1.dxf";
         HelpFileName.clear();
         QuitRequested = false;
         ReloadRequested = false;
@@ -127,11 +130,15 @@ private slots:
     void closeBoxActsAsOk();
     void focusIsRememberedBetweenShowings();
     void handlersRunUnderTheGuard();
+    void realDesktopSaysWhatItCannotOpen_data();
+    void realDesktopSaysWhatItCannotOpen();
     void realChooserAcceptsAName();
     void realChooserTakesTheNameAsItStands_data();
     void realChooserTakesTheNameAsItStands();
     void cancelledChooserGivesTheFocusBack();
     void chooserOpeningsLeaveNothingBehind();
+    void chooserKeepsNoSettingsOfQts_data();
+    void chooserKeepsNoSettingsOfQts();
     void failedCheckInsideTheChooserEndsTheTest();
     void failingCheckInsideTheChooser();
 };
@@ -369,7 +376,7 @@ void TestAbout::buttons() {
     QCOMPARE(stillOpen, staysOpen);
     QCOMPARE(QuitRequested, quit);
     QCOMPARE(ReloadRequested, reload);
-    QCOMPARE(DrawingFileName, drawing);
+    QCOMPARE(QString::fromStdU16String(DrawingFileName), drawing);
     QStringList urls;
     for (const QUrl& url : desktop.opened)
         urls << url.toString();
@@ -472,7 +479,8 @@ void TestAbout::escapeIsIgnored() {
     });
     QVERIFY(stillOpen);
     QVERIFY(!QuitRequested && !ReloadRequested);
-    QCOMPARE(DrawingFileName, QStringLiteral("/home/user/drawings/1.dxf"));
+    QCOMPARE(QString::fromStdU16String(DrawingFileName),
+             QStringLiteral("/home/user/drawings/1.dxf"));
     QVERIFY(desktop.opened.isEmpty());
 }
 
@@ -539,12 +547,102 @@ void TestAbout::handlersRunUnderTheGuard() {
     QVERIFY(QuitRequested);
 }
 
+// The real desktop (xdg-open) on a desktop that has no program for RTF files,
+// e-mail or the web, as a plain Debian desktop may be: each request that fails
+// comes back to the user in the error box, naming what and why, and the dialog
+// stays usable.
+void TestAbout::realDesktopSaysWhatItCannotOpen_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<QString>("help"); // the help document's name in the scratch folder
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("help, no viewer") << "Button2"
+                                     << "vudezuvuzev.rtf"
+                                     << "{dir}/vudezuvuzev.rtf could not be opened: "
+                                        "no program on this desktop opens it";
+    QTest::newRow("help document missing")
+        << "Button2"
+        << "gone/vudezuvuzev.rtf"
+        << "{dir}/gone/vudezuvuzev.rtf could not be opened: there is no such file";
+    QTest::newRow("mail link, no mail program")
+        << "Label2"
+        << "vudezuvuzev.rtf"
+        << "mailto:pk@velmar.test could not be opened: no program on this desktop opens it";
+    QTest::newRow("web link, no browser")
+        << "Label5"
+        << "vudezuvuzev.rtf"
+        << "https://velmar.test/plimsek could not be opened: no program on this desktop "
+           "opens it";
+}
+
+void TestAbout::realDesktopSaysWhatItCannotOpen() {
+    QFETCH(QString, press);
+    QFETCH(QString, help);
+    QFETCH(QString, failure);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile document(folder.filePath(QStringLiteral("vudezuvuzev.rtf")));
+    QVERIFY(document.open(QIODevice::WriteOnly));
+    document.write("{\\rtf1\\ansi Help.}\n");
+    document.close();
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("empty")));
+    const QString empty = folder.filePath(QStringLiteral("empty"));
+
+    // A desktop xdg-open knows nothing of, whose programs and associations are
+    // none: no desktop named, no data or configuration folders, no mailcap, and
+    // a browser that always fails. Nor a session bus to ask which desktop it is.
+    const QList<QPair<const char*, QByteArray>> desktop{{"XDG_DATA_HOME", empty.toLocal8Bit()},
+                                                        {"XDG_DATA_DIRS", empty.toLocal8Bit()},
+                                                        {"XDG_CONFIG_HOME", empty.toLocal8Bit()},
+                                                        {"XDG_CONFIG_DIRS", empty.toLocal8Bit()},
+                                                        {"MAILCAPS", empty.toLocal8Bit() + "/none"},
+                                                        {"BROWSER", "false"},
+                                                        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                                        {"XDG_CURRENT_DESKTOP", {}},
+                                                        {"DESKTOP_SESSION", {}},
+                                                        {"KDE_FULL_SESSION", {}},
+                                                        {"GNOME_DESKTOP_SESSION_ID", {}},
+                                                        {"MATE_DESKTOP_SESSION_ID", {}}};
+    QList<QPair<const char*, std::optional<QByteArray>>> before;
+    for (const auto& [name, value] : desktop) {
+        before.append(
+            {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    const auto restore = qScopeGuard([&before] {
+        for (const auto& [name, value] : before)
+            value ? qputenv(name, *value) : qunsetenv(name);
+    });
+
+    InstallDesktop(nullptr);
+    TFormA form(120.0, nullptr);
+    QStringList reported;
+    form.HandlerGuard = [&](const std::function<void()>& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            reported << QString::fromStdString(error.what());
+        }
+    };
+    Prepare(form);
+    HelpFileName = folder.filePath(help).toStdU16String();
+    const bool stillOpen = ShowAndAct(form, [&] {
+        QTest::mouseClick(form.findChild<QWidget*>(press), Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 5000);
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(reported,
+             QStringList{QString(failure).replace(QStringLiteral("{dir}"), folder.path())});
+}
+
 void TestAbout::realChooserAcceptsAName() {
     InstallDesktop(nullptr);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString preset = folder.filePath(QStringLiteral("first.dxf")); // does not exist either
-    DrawingFileName = preset;
+    DrawingFileName = preset.toStdU16String();
 
     // The animation's timer must keep ticking while the chooser is open.
     int ticks = 0;
@@ -581,7 +679,8 @@ void TestAbout::realChooserAcceptsAName() {
     });
     QVERIFY(sawChooser);
     QVERIFY(ReloadRequested);
-    QCOMPARE(DrawingFileName, folder.filePath(QStringLiteral("not-there.dxf")));
+    QCOMPARE(QString::fromStdU16String(DrawingFileName),
+             folder.filePath(QStringLiteral("not-there.dxf")));
 }
 
 void TestAbout::realChooserTakesTheNameAsItStands_data() {
@@ -636,7 +735,7 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
     const auto inFolder = [&](QString text) {
         return text.replace(QStringLiteral("{dir}"), folder.path());
     };
-    DrawingFileName = inFolder(preset);
+    DrawingFileName = inFolder(preset).toStdU16String();
     QFile existing(folder.filePath(QStringLiteral("first.dxf")));
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
@@ -677,7 +776,7 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
     QVERIFY(!completionLeftOpen);
     QCOMPARE(seen, inFolder(shown));
     QVERIFY(ReloadRequested);
-    QCOMPARE(DrawingFileName, inFolder(stored));
+    QCOMPARE(QString::fromStdU16String(DrawingFileName), inFolder(stored));
 }
 
 // With no window manager (as under a screen-saver host) nobody but the dialog
@@ -685,7 +784,7 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
 void TestAbout::cancelledChooserGivesTheFocusBack() {
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
     TFormA form(120.0, nullptr);
     Prepare(form);
     const bool stillOpen = ShowAndAct(form, [&] {
@@ -699,7 +798,8 @@ void TestAbout::cancelledChooserGivesTheFocusBack() {
     });
     QVERIFY(stillOpen);
     QVERIFY(!ReloadRequested);
-    QCOMPARE(DrawingFileName, folder.filePath(QStringLiteral("first.dxf")));
+    QCOMPARE(QString::fromStdU16String(DrawingFileName),
+             folder.filePath(QStringLiteral("first.dxf")));
 }
 
 // Each opening of a chooser made afresh kept about 14 KiB for good (new icons
@@ -708,7 +808,7 @@ void TestAbout::cancelledChooserGivesTheFocusBack() {
 void TestAbout::chooserOpeningsLeaveNothingBehind() {
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
     TFormA form(120.0, nullptr);
     Prepare(form);
     const auto liveObjects = [&] {
@@ -736,6 +836,59 @@ void TestAbout::chooserOpeningsLeaveNothingBehind() {
         QCOMPARE(liveObjects(), before);
         form.cancel_();
     });
+}
+
+void TestAbout::chooserKeepsNoSettingsOfQts_data() {
+    QTest::addColumn<bool>("planted");
+    QTest::newRow("none there") << false;
+    QTest::newRow("one left by another Qt program") << true;
+}
+
+// Qt's chooser would keep its history, sidebar and last folder in Qt's own
+// settings file beside the user's, and read them back at the next run; the
+// program reads and writes no configuration but its drawing's name.
+void TestAbout::chooserKeepsNoSettingsOfQts() {
+    QFETCH(bool, planted);
+    InstallDesktop(nullptr);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
+    const QString qts = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/QtProject.conf");
+    const QString plantedFolder = QUrl::fromLocalFile(folder.path()).toString();
+    const QByteArray stored =
+        "[FileDialog]\nhistory=file:///planted/history\nlastVisited=" + plantedFolder.toUtf8() +
+        "\nshortcuts=" + plantedFolder.toUtf8() + "\nsidebarWidth=77\nviewMode=List\n";
+    QFile::remove(qts);
+    if (planted) {
+        QFile file(qts);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+
+    QStringList history;
+    QList<QUrl> sidebar;
+    {
+        TFormA form(120.0, nullptr);
+        Prepare(form);
+        ShowAndAct(form, [&] {
+            WithRealChooser(form, [&](QFileDialog* chooser, QLineEdit*) {
+                history = chooser->history();
+                sidebar = chooser->sidebarUrls();
+                chooser->reject();
+            });
+            form.cancel_();
+        });
+    } // the chooser goes with the dialog, which is when Qt would write
+
+    QVERIFY2(!history.contains(QStringLiteral("/planted/history")), qPrintable(history.join(' ')));
+    QVERIFY(!sidebar.contains(QUrl(plantedFolder)));
+    QFile file(qts);
+    if (planted) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+    } else {
+        QVERIFY2(!file.exists(), "Qt's settings file was written");
+    }
 }
 
 // Runs failingCheckInsideTheChooser on its own: it must fail at once with its
@@ -766,7 +919,7 @@ void TestAbout::failingCheckInsideTheChooser() {
         QSKIP("run as a child by failedCheckInsideTheChooserEndsTheTest");
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf"));
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
     TFormA form(120.0, nullptr);
     Prepare(form);
     ShowAndAct(form, [&] {
@@ -777,7 +930,7 @@ void TestAbout::failingCheckInsideTheChooser() {
 }
 
 int main(int argc, char* argv[]) {
-    // Never the user's own settings: Qt's chooser keeps its state there.
+    // Never the user's own settings: a chooser that kept its state would keep it there.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     // Set up as the program sets itself up, so the layout is the one users see.

@@ -126,9 +126,16 @@ private:
     std::vector<std::unique_ptr<QProcess>> running_;
 };
 
-// The dialog's caption is a single blank; the main window has a name of its own.
+// The dialog's caption is a single blank; the main window has a name of its
+// own, and an error box is captioned with the program's.
 bool IsDialog(const XServer::Window& window) {
     return window.name == QLatin1String(" ");
+}
+bool IsMainWindow(const XServer::Window& window) {
+    return window.name == QLatin1String("Tandrel");
+}
+bool IsErrorBox(const XServer::Window& window) {
+    return window.name == QLatin1String("Plimsek");
 }
 
 } // namespace
@@ -148,8 +155,27 @@ class TestDesktops : public QObject {
 
     static std::optional<XServer::Window> Find(const XServer& display, bool dialog) {
         for (const XServer::Window& window : display.Windows())
-            if (IsDialog(window) == dialog) return window;
+            if (dialog ? IsDialog(window) : IsMainWindow(window)) return window;
         return std::nullopt;
+    }
+
+    // Empty once the program's main window is on screen; otherwise what is
+    // there instead, as soon as an error box shows: it would wait for a click
+    // that never comes.
+    static QString WhyNoMainWindow(const XServer& display) {
+        QString instead = QStringLiteral("no window of the program's in 10 s");
+        [[maybe_unused]] const bool either = QTest::qWaitFor(
+            [&] {
+                for (const XServer::Window& window : display.Windows()) {
+                    if (IsMainWindow(window)) instead.clear();
+                    if (IsErrorBox(window))
+                        instead = QStringLiteral("an error box instead of the main window");
+                    if (IsMainWindow(window) || IsErrorBox(window)) return true;
+                }
+                return false;
+            },
+            10000);
+        return instead;
     }
 
 private slots:
@@ -202,8 +228,8 @@ private slots:
         XServer display(dpi);
         QVERIFY(display.IsUp());
         StartProgram(display, settings);
-        std::optional<XServer::Window> main;
-        QTRY_VERIFY_WITH_TIMEOUT((main = Find(display, false)).has_value(), 10000);
+        const QString noMainWindow = WhyNoMainWindow(display);
+        QVERIFY2(noMainWindow.isEmpty(), qPrintable(noMainWindow));
         QTRY_COMPARE_WITH_TIMEOUT(Find(display, false)->frame, QRect(0, 0, 1024, 768), 5000);
         if (dialog.isNull()) return;
 
@@ -240,7 +266,8 @@ private slots:
             10000);
         QCOMPARE(manager->state(), QProcess::Running);
         StartProgram(display);
-        QTRY_VERIFY_WITH_TIMEOUT(Find(display, false).has_value(), 10000);
+        const QString noMainWindow = WhyNoMainWindow(display);
+        QVERIFY2(noMainWindow.isEmpty(), qPrintable(noMainWindow));
         QTest::qWait(300); // the window manager makes it full screen and gives it the keyboard
         display.Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")});
         std::optional<XServer::Window> dialog;

@@ -221,7 +221,8 @@ private slots:
             for (QPushButton* b :
                  {FormA->Button1, FormA->Button2, FormA->Button3, FormA->ButtonPlimsek})
                 QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
-            QCOMPARE(HelpFileName, ProgramDir + QStringLiteral("vudezuvuzev.rtf"));
+            QCOMPARE(QString::fromStdU16String(HelpFileName),
+                     ProgramDir + QStringLiteral("vudezuvuzev.rtf"));
             QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
             // The animation goes on behind the dialog.
             const std::int32_t progress = DrawProgress;
@@ -255,7 +256,7 @@ private slots:
             QCOMPARE(PointCount, oldCount); // nothing is read before the next tick
             counting = true;
         });
-        QCOMPARE(DrawingFileName, newDrawing);
+        QCOMPARE(QString::fromStdU16String(DrawingFileName), newDrawing);
         QTRY_COMPARE(ticks.size(), 2);
         QCOMPARE(ticks[0].frame, Shows::Old);
         QVERIFY(ticks[0].points != oldCount);
@@ -283,7 +284,7 @@ private slots:
         QTRY_VERIFY(!window->isVisible());
         QCOMPARE(ticksAfterClick, 1);
         QVERIFY(!visibleAfterClick);
-        const QString inUse = DrawingFileName;
+        const QString inUse = QString::fromStdU16String(DrawingFileName);
         Stop();
         QCOMPARE(StoredFileName(), inUse);
         QCOMPARE(inUse, oldDrawing);
@@ -315,7 +316,7 @@ private slots:
         QCOMPARE(watch.count, 1); // not retried
         QCOMPARE(PointCount, oldCount);
         QTRY_COMPARE(Frame(), Shows::Old);
-        QCOMPARE(DrawingFileName, absent);
+        QCOMPARE(QString::fromStdU16String(DrawingFileName), absent);
         Stop();
         QCOMPARE(StoredFileName(), absent);
     }

@@ -7,7 +7,7 @@
 #include "IoErrorMessage.h"
 #include "LoadDrawing.h"
 #include "LoadSummary.h"
-#include "app/ErrorText.h"
+#include "render/ErrorText.h"
 
 #include <QTest>
 

@@ -7,8 +7,10 @@
 
 #include <QTest>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace plimsek;
 
@@ -70,35 +72,64 @@ private slots:
             QCOMPARE(AllLines(bytes, chunk), lines);
     }
 
-    // Each pair as "code=value"; "error" where reading the code fails.
+    // Each pair as "code=value"; "error" where reading the code fails, and then
+    // the line tryReadGroupCode() leaves the reader at: the bad code's own line
+    // when the code began it, the next one otherwise.
     void groupCodes_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("pairs");
-        QTest::newRow("plain") << QByteArray("0\r\nVERTEX\r\n10\r\n1.5\r\n") << "0=VERTEX 10=1.5";
+        QTest::addColumn<QString>("after");
+        QTest::newRow("plain") << QByteArray("0\r\nVERTEX\r\n10\r\n1.5\r\n") << "0=VERTEX 10=1.5"
+                               << "";
         QTest::newRow("right-aligned")
-            << QByteArray("  0\r\nSEQEND\r\n 10\r\n2\r\n") << "0=SEQEND 10=2";
+            << QByteArray("  0\r\nSEQEND\r\n 10\r\n2\r\n") << "0=SEQEND 10=2"
+            << "";
         QTest::newRow("blanks, tabs and empty lines before")
-            << QByteArray("\r\n \t\r\n  20\r\nv\r\n") << "20=v";
-        QTest::newRow("rest of the line dropped") << QByteArray("10 junk\r\nv\r\n") << "10=v";
-        QTest::newRow("signs") << QByteArray("+5\r\na\r\n-5\r\nb\r\n") << "5=a -5=b";
-        QTest::newRow("int32 limits") << QByteArray("2147483647\r\na\r\n-2147483648\r\nb\r\n")
-                                      << "2147483647=a -2147483648=b";
+            << QByteArray("\r\n \t\r\n  20\r\nv\r\n") << "20=v"
+            << "";
+        QTest::newRow("rest of the line dropped") << QByteArray("10 junk\r\nv\r\n") << "10=v"
+                                                  << "";
+        QTest::newRow("signs") << QByteArray("+5\r\na\r\n-5\r\nb\r\n") << "5=a -5=b"
+                               << "";
+        QTest::newRow("int32 limits")
+            << QByteArray("2147483647\r\na\r\n-2147483648\r\nb\r\n") << "2147483647=a -2147483648=b"
+            << "";
         QTest::newRow("only 32 characters taken") << QByteArray(31, '0') + "10\r\nv\r\n"
-                                                  << "1=v";
+                                                  << "1=v"
+                                                  << "";
         QTest::newRow("only blanks left is code 0")
-            << QByteArray("10\r\nv\r\n  \r\n\r\n") << "10=v 0=";
-        QTest::newRow("Ctrl-Z after the code") << QByteArray("10\x1a\r\nv\r\n") << "10=";
-        QTest::newRow("too large") << QByteArray("2147483648\r\nv\r\n") << "error";
-        QTest::newRow("too small") << QByteArray("-2147483649\r\nv\r\n") << "error";
-        QTest::newRow("decimal point") << QByteArray("1.0\r\nv\r\n") << "error";
-        QTest::newRow("letters") << QByteArray("10\r\nv\r\nSECTION\r\nv\r\n") << "10=v error";
-        QTest::newRow("sign alone") << QByteArray("-\r\nv\r\n") << "error";
-        QTest::newRow("two signs") << QByteArray("+-1\r\nv\r\n") << "error";
-        QTest::newRow("hex") << QByteArray("0x10\r\nv\r\n") << "error";
+            << QByteArray("10\r\nv\r\n  \r\n\r\n") << "10=v 0="
+            << "";
+        QTest::newRow("Ctrl-Z after the code") << QByteArray("10\x1a\r\nv\r\n") << "10="
+                                               << "";
+        QTest::newRow("too large") << QByteArray("2147483648\r\nv\r\n") << "error"
+                                   << "2147483648";
+        QTest::newRow("too small") << QByteArray("-2147483649\r\nv\r\n") << "error"
+                                   << "-2147483649";
+        QTest::newRow("decimal point") << QByteArray("1.0\r\nv\r\n") << "error"
+                                       << "1.0";
+        QTest::newRow("letters") << QByteArray("10\r\nv\r\nSECTION\r\nv\r\n") << "10=v error"
+                                 << "SECTION";
+        QTest::newRow("sign alone") << QByteArray("-\r\nv\r\n") << "error"
+                                    << "-";
+        QTest::newRow("two signs") << QByteArray("+-1\r\nv\r\n") << "error"
+                                   << "+-1";
+        QTest::newRow("hex") << QByteArray("0x10\r\nv\r\n") << "error"
+                             << "0x10";
+        QTest::newRow("bad code after an empty line")
+            << QByteArray("\r\nVERTEX\r\nv\r\n") << "error"
+            << "VERTEX";
+        QTest::newRow("bad code after blanks") << QByteArray("\r\n  x1 y\r\nv\r\n") << "error"
+                                               << "v";
+        QTest::newRow("bad code after a tab") << QByteArray("\tVERTEX\rv\r") << "error"
+                                              << "v";
+        QTest::newRow("long bad code") << QByteArray(40, 'x') + "\r\nv\r\n"
+                                       << "error" << QString(40, 'x');
     }
     void groupCodes() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, pairs);
+        QFETCH(QString, after);
         for (std::size_t chunk : Chunks) {
             MemorySource source(std::string_view(bytes.constData(), bytes.size()), chunk);
             TextReader reader(source);
@@ -115,6 +146,22 @@ private slots:
                 got << "error";
             }
             QCOMPARE(got.join(' '), pairs);
+
+            MemorySource again(std::string_view(bytes.constData(), bytes.size()), chunk);
+            TextReader tolerant(again);
+            QStringList read;
+            std::int32_t code = 0;
+            while (!tolerant.atEnd()) {
+                if (!tolerant.tryReadGroupCode(code)) {
+                    tolerant.readLine(value);
+                    read << "error";
+                    QCOMPARE(Text(value), after);
+                    break;
+                }
+                tolerant.readLine(value);
+                read << QString::number(code) + "=" + Text(value);
+            }
+            QCOMPARE(read.join(' '), pairs);
         }
     }
 
@@ -184,6 +231,24 @@ private slots:
         QTest::newRow("beyond double") << "1e400" << inf;
         QTest::newRow("many digits") << "1" + QString(60, '0') << inf;
         QTest::newRow("below float") << "1e-50" << 0.0f;
+        // One rounding from the text: this decimal lies just below the point halfway
+        // from the largest float to 2^128, though its nearest double is that point.
+        const float largest = std::numeric_limits<float>::max();
+        const QString halfway = "340282356779733661637539395458142568448";
+        QTest::newRow("just below overflow's halfway") << "3.4028235677973366e38" << largest;
+        QTest::newRow("just below overflow's halfway, negative")
+            << "-3.4028235677973366e38" << -largest;
+        QTest::newRow("overflow's halfway, to even") << halfway << inf;
+        QTest::newRow("overflow's halfway, negative") << "-" + halfway << -inf;
+        QTest::newRow("overflow's halfway, as an exponent")
+            << "3." + halfway.mid(1) + "e+38" << inf;
+        QTest::newRow("just past overflow's halfway")
+            << "340282356779733661637539395458142568449" << inf;
+        QTest::newRow("just past overflow's halfway, negative")
+            << "-340282356779733661637539395458142568449" << -inf;
+        QTest::newRow("long, just below overflow's halfway")
+            << "3.4028235677973366" + QString(300, '0') + "e38" << largest;
+        QTest::newRow("long, overflow's halfway") << halfway + "." + QString(300, '0') << inf;
         QTest::newRow("below double") << "-1e-400" << -0.0f;
         // Longer than a line the reader keeps, still the number it is.
         QTest::newRow("long fraction") << "1." + QString(400, '0') + "1" << 1.0f;
@@ -196,6 +261,11 @@ private slots:
         QTest::newRow("long halfway, to even") << "16777217." + QString(400, '0') << 16777216.0f;
         QTest::newRow("long just past halfway")
             << "16777217." + QString(400, '0') + "1" << 16777218.0f;
+        // 1 + 2^-24, halfway between two floats; a digit past the kept ones
+        // that is not 0 decides, wherever it stands among those dropped.
+        QTest::newRow("long past halfway, zeros last")
+            << "1.000000059604644775390625" + QString(300, '0') + "1" + QString(50, '0')
+            << 1.00000011920928955078125f;
         QTest::newRow("long, text after") << "1." + QString(400, '0') + "x" << 0.0f;
         QTest::newRow("long, two points") << "1." + QString(300, '0') + ".5" << 0.0f;
     }
@@ -207,6 +277,77 @@ private slots:
         // Exact: a fuzzy compare would not see a float rounded the wrong way.
         QVERIFY2(got == value, qPrintable(QString::number(got, 'g', 9)));
         QCOMPARE(std::signbit(got), std::signbit(value));
+    }
+
+    // The double conversion takes the very same texts and keeps what a float
+    // cannot: the grammar's refusals give 0 here as well.
+    void convertDouble_data() {
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("large with small details") << "1000000.01" << 1000000.01;
+        QTest::newRow("leading spaces, sign") << "  -0.1" << -0.1;
+        QTest::newRow("exponent") << "2.5e-3" << 0.0025;
+        QTest::newRow("trailing blanks") << "7.5 \t" << 7.5;
+        QTest::newRow("beyond float, not double") << "1e39" << 1e39;
+        QTest::newRow("leading tab") << "\t1" << 0.0;
+        QTest::newRow("text after") << "1.5mm" << 0.0;
+        QTest::newRow("two points") << "1.2.3" << 0.0;
+        QTest::newRow("beyond double") << "-1e400" << -inf;
+        QTest::newRow("below double") << "1e-400" << 0.0;
+        QTest::newRow("long fraction") << "0.1" + QString(400, '0') << 0.1;
+        QTest::newRow("long integer") << "1" + QString(400, '0') << inf;
+        QTest::newRow("long, text after") << "1." + QString(400, '0') + "x" << 0.0;
+        // Where summing digits or scaling by powers of 0.1 would round wrongly.
+        QTest::newRow("tenths") << "0.3" << 0.3;
+        QTest::newRow("past 2^53, to even") << "9007199254740993" << 9007199254740992.0;
+        QTest::newRow("more digits than a double keeps")
+            << "123456789.123456789" << 123456789.123456789;
+        QTest::newRow("22 decimals") << "0.0000000000000000000001" << 1e-22;
+        QTest::newRow("23 decimals") << "0.00000000000000000000001" << 1e-23;
+        QTest::newRow("negative zero") << "-0.0" << -0.0;
+        QTest::newRow("no integer digits") << "+.5" << 0.5;
+        QTest::newRow("no decimals") << "5." << 5.0;
+    }
+    void convertDouble() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const QByteArray bytes = text.toLatin1();
+        const double got = ConvertDouble(std::string_view(bytes.constData(), bytes.size()));
+        QVERIFY2(got == value, qPrintable(QString::number(got, 'g', 17)));
+        QCOMPARE(std::signbit(got), std::signbit(value));
+        // A line too long to keep whole is read through the scanner, to the same double.
+        const QByteArray line = bytes + QByteArray(Line::Capacity + 10, ' ') + "\r\n";
+        MemorySource source(std::string_view(line.constData(), line.size()), 7);
+        TextReader reader(source);
+        Line read;
+        reader.readLine(read);
+        QVERIFY(read.truncated);
+        QVERIFY2(ConvertDouble(read) == value, qPrintable(QString::number(ConvertDouble(read))));
+    }
+
+    // Decimals of every length and scale as writers print them are the very
+    // doubles of a correctly rounded conversion.
+    void convertDoubleRounding() {
+        std::uint64_t state = 0x9e3779b97f4a7c15;
+        auto next = [&state](int n) {
+            state = state * 6364136223846793005 + 1442695040888963407;
+            return static_cast<int>((state >> 33) % n);
+        };
+        for (int i = 0; i < 100000; ++i) {
+            std::string digits;
+            const int integers = next(20);
+            const int decimals = next(25);
+            for (int k = 0; k < integers + decimals; ++k)
+                digits += char('0' + next(10));
+            if (decimals > 0) digits.insert(digits.size() - decimals, 1, '.');
+            if (digits.empty() || digits == ".") continue;
+            double expected = 0;
+            std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+            const std::string text = (i % 2 ? "-" : "") + digits;
+            const double got = ConvertDouble(text);
+            QVERIFY2(got == (i % 2 ? -expected : expected), text.c_str());
+        }
     }
 
     // A value line longer than the reader keeps, in the buffer or past it,

@@ -2,7 +2,9 @@
 // program: the screen as a picture, whether the pointer is hidden, and how two
 // pictures differ. Plain Xlib and QImage, no Qt application, no window.
 //
-//   x11probe shot OUT.png           the root window, as the screen shows it
+//   x11probe shot OUT.png [WINDOW]  the root window, as the screen shows it, or
+//                                   the window of that ID as it has drawn itself
+//                                   (one placed off the screen too)
 //   x11probe cursor                 "hidden" or "shown": the pointer's image now
 //   x11probe compare A.png B.png [X Y W H]
 //                                   "<differing pixels> <white in A> <white in B>",
@@ -26,12 +28,11 @@ bool IsWhite(QRgb p) {
     return qRed(p) == 255 && qGreen(p) == 255 && qBlue(p) == 255;
 }
 
-int Shot(Display* display, const char* out) {
-    const Window root = DefaultRootWindow(display);
+int Shot(Display* display, const char* out, Window window) {
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
     XImage* x =
-        XGetImage(display, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (x == nullptr) return 1;
     QImage image(attributes.width, attributes.height, QImage::Format_RGB32);
     for (int y = 0; y < attributes.height; ++y)
@@ -95,9 +96,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 2;
-    if (argc == 3 && std::strcmp(argv[1], "shot") == 0) status = Shot(display, argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "shot") == 0)
+        status = Shot(display, argv[2],
+                      argc == 4 ? std::strtoul(argv[3], nullptr, 0) : DefaultRootWindow(display));
     if (argc == 2 && std::strcmp(argv[1], "cursor") == 0) status = PointerState(display);
     XCloseDisplay(display);
-    if (status == 2) std::fprintf(stderr, "usage: x11probe shot OUT.png | cursor | compare A B\n");
+    if (status == 2)
+        std::fprintf(stderr, "usage: x11probe shot OUT.png [WINDOW] | cursor | compare A B\n");
     return status;
 }

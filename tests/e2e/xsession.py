@@ -101,10 +101,13 @@ class XDisplay:
 
 
 class Frames:
-    """Screenshots of the display and the frames plimsek-inspect draws of a drawing."""
+    """Screenshots of the display (or of one window, `window` its X ID) and the
+    frames plimsek-inspect draws of a drawing at the display's size (or `size`)."""
 
-    def __init__(self, display, inspect, probe, folder):
+    def __init__(self, display, inspect, probe, folder, window=None, size=None):
         self.display, self.inspect, self.probe, self.folder = display, inspect, probe, folder
+        self.window = window
+        self.size = size or (display.width, display.height)
         self.pictures = {}
         self.shots = 0
         # The picture is drawn by the same rasteriser as the window on Xvfb.
@@ -114,7 +117,7 @@ class Frames:
         self.shots += 1
         path = os.path.join(self.folder, "shot-%03d.png" % self.shots)
         taken = time.monotonic()
-        self.display.run(self.probe, "shot", path)
+        self.display.run(self.probe, "shot", path, *([self.window] if self.window else []))
         return path, taken
 
     def pointer(self):
@@ -125,12 +128,11 @@ class Frames:
         return int(re.search(r"entries: (\d+) of", summary)[1])
 
     def picture(self, drawing, progress):
-        key = (drawing, progress)
+        key = (drawing, progress, self.size)
         if key not in self.pictures:
             path = os.path.join(self.folder, "picture-%d.png" % len(self.pictures))
-            subprocess.run([self.inspect, "--picture", path, "--size",
-                            "%dx%d" % (self.display.width, self.display.height), "--progress",
-                            str(progress), drawing], env=self.env, check=True)
+            subprocess.run([self.inspect, "--picture", path, "--size", "%dx%d" % self.size,
+                            "--progress", str(progress), drawing], env=self.env, check=True)
             self.pictures[key] = path
         return self.pictures[key]
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""The Debian package as a person gets it: built by CPack, installed with
-apt-get, the installed program started on a display of its own (its default
-drawing full screen, Escape ends it with the setting written), then removed
-with nothing of it left behind. It changes the system, so it runs only as root.
+"""The Debian package as a person gets it: built by scripts/package (with
+dpkg-buildpackage), checked by lintian, installed with apt-get, the installed
+program started on a display of its own (its default drawing full screen,
+Escape ends it with the setting written) and the installed display mode under
+MATE's screen saver, then removed with nothing of it left behind. It changes
+the system, so it runs only as root.
 """
 
 import argparse
 import fcntl
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -16,9 +19,20 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from xsession import (XDisplay, Frames, Failure, check, wait_for, program_env, remembered,
                       scratch)  # noqa: E402
+from mate_saver import shows_under_mate  # noqa: E402
 
 SKIP = 77
 PACKAGE = "plimsek"
+PROGRAM_DIR = "/usr/libexec/plimsek"
+DATA_DIR = "/usr/share/plimsek"
+DATA_FILES = ("1.dxf", "vudezuvuzev.rtf")
+# What lintian -I -E --pedantic may still say, and why the package leaves it.
+ACCEPTED_TAGS = {
+    # Closing a bug is for a package that enters Debian's archive through an
+    # "intent to package" bug; this one is built from its own tree, and there
+    # is no such bug to close.
+    "initial-upload-closes-no-bugs",
+}
 APT = ["env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "-y", "-q",
        "-o", "DPkg::Lock::Timeout=300"]
 
@@ -33,33 +47,54 @@ def installed():
     return status == "installed"
 
 
-def build_package(cpack, config, folder):
-    run(cpack, "-G", "DEB", "--config", config, "-B", folder)
-    debs = [f for f in os.listdir(folder) if f.startswith(PACKAGE + "_") and f.endswith(".deb")]
-    check(len(debs) == 1, "cpack made %r" % debs)
-    return os.path.join(folder, debs[0])
+def build_package(script, folder):
+    """The package and its debug symbols, with the .changes file that lists them."""
+    built = run(script, os.path.join(folder, "dist")).split()
+    debs = sorted(f for f in built if f.endswith(".deb"))
+    names = [os.path.basename(f).split("_")[0] for f in debs]
+    check(names == [PACKAGE + "-dbgsym", PACKAGE], "scripts/package made %r" % built)
+    changes = [f for f in built if f.endswith(".changes")]
+    check(len(changes) == 1, "scripts/package made %r" % built)
+    return debs, changes[0]
+
+
+def lint(changes):
+    """lintian at its strictest, in full; any tag but the accepted ones fails."""
+    found = subprocess.run(["lintian", "-I", "-E", "--pedantic", "--tag-display-limit", "0",
+                            changes], capture_output=True, text=True)
+    print("lintian -I -E --pedantic:\n" + (found.stdout or "(nothing)\n"), end="")
+    tags = re.findall(r"^[EWIPXC]: \S+: (\S+)", found.stdout, re.M)
+    check(found.returncode == 0 or tags, "lintian failed: " + found.stderr)
+    check(set(tags) <= ACCEPTED_TAGS, "lintian: " + ", ".join(sorted(set(tags) - ACCEPTED_TAGS)))
 
 
 def validate(deb, folder):
     tree = os.path.join(folder, "tree")
     run("dpkg-deb", "-x", deb, tree)
-    run("desktop-file-validate", os.path.join(tree, "usr/share/applications/plimsek.desktop"))
+    entries = [os.path.join(where, name)
+               for where, _, names in os.walk(os.path.join(tree, "usr/share/applications"))
+               for name in names if name.endswith(".desktop")]
+    check(os.path.join(tree, "usr/share/applications/screensavers/plimsek-saver.desktop")
+          in entries, "the package has no entry for MATE's screen saver")
+    run("desktop-file-validate", *entries)
     metainfo = os.path.join(tree, "usr/share/metainfo")
     for name in os.listdir(metainfo):
         run("appstreamcli", "validate", "--no-net", os.path.join(metainfo, name))
-    if shutil.which("lintian"):
-        found = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
-                               capture_output=True, text=True)
-        check(found.returncode == 0, "lintian: " + found.stdout + found.stderr)
-        print("lintian: no errors or warnings")
-    else:
-        print("lintian is not installed: not run")
+
+
+def data_beside_program():
+    """The data in the architecture-independent folder, reached from the program's."""
+    check(os.path.realpath("/usr/bin/plimsek") == PROGRAM_DIR + "/Plimsek",
+          "/usr/bin/plimsek leads to %s" % os.path.realpath("/usr/bin/plimsek"))
+    for name in DATA_FILES:
+        link = os.path.join(PROGRAM_DIR, name)
+        check(os.path.islink(link) and os.path.realpath(link) == os.path.join(DATA_DIR, name)
+              and os.path.isfile(link), "%s does not lead to %s/%s" % (link, DATA_DIR, name))
 
 
 def shows_default_drawing(probe):
     program = "/usr/bin/plimsek"
-    # Beside the program, wherever the build's library folder put it.
-    default = os.path.join(os.path.dirname(os.path.realpath(program)), "1.dxf")
+    default = os.path.join(PROGRAM_DIR, "1.dxf")
     with scratch() as folder, XDisplay(640, 480) as display:
         home = os.path.join(folder, "home")
         os.makedirs(home)
@@ -104,7 +139,7 @@ def nothing_left(files):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--cpack", "--config", "--probe"):
+    for option in ("--package", "--probe"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     if os.geteuid() != 0:
@@ -119,14 +154,23 @@ def main():
             return SKIP
         with scratch() as folder:
             try:
-                deb = build_package(args.cpack, args.config, folder)
-                validate(deb, folder)
-                run(*APT, "install", deb)
-                files = [f for f in run("dpkg", "-L", PACKAGE).splitlines() if f.startswith("/")]
+                debs, changes = build_package(args.package, folder)
+                lint(changes)
+                validate(debs[-1], folder)
+                run(*APT, "install", *debs)
+                files = [f for f in run("dpkg", "-L", PACKAGE, PACKAGE + "-dbgsym").splitlines()
+                         if f.startswith("/") and f != "/."]
                 check("/usr/bin/plimsek" in files and "/usr/bin/plimsek-inspect" in files,
                       "the package does not put the programs on the PATH")
+                data_beside_program()
                 shows_default_drawing(args.probe)
-                run(*APT, "remove", "--purge", PACKAGE)
+                opens_with_plimsek(args.probe)
+                version = run("/usr/libexec/xscreensaver/plimsek-saver", "--version")
+                check(re.fullmatch(r"plimsek-saver \d+\.\d+\.\d+\n", version),
+                      "plimsek-saver --version: %r" % version)
+                shows_under_mate("/usr/bin/plimsek-inspect", args.probe,
+                                 os.path.join(PROGRAM_DIR, "1.dxf"))
+                run(*APT, "remove", "--purge", PACKAGE, PACKAGE + "-dbgsym")
                 check(not installed(), "still installed after purge")
                 nothing_left(files)
             except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as e:
@@ -135,9 +179,44 @@ def main():
                 return 1
             finally:
                 if installed():
-                    subprocess.run([*APT, "remove", "--purge", PACKAGE], capture_output=True)
+                    subprocess.run([*APT, "remove", "--purge", PACKAGE, PACKAGE + "-dbgsym"],
+                                   capture_output=True)
     print("passed in %.1f s" % (time.monotonic() - started))
     return 0
+
+
+def opens_with_plimsek(probe):
+    """A file manager's Open With: the installed entry is offered for DXF files,
+    and run on one as a desktop runs it, it converts the drawing into the
+    user's drawings folder and starts Plimsek showing it."""
+    entry = "/usr/share/applications/plimsek-show.desktop"
+    run("desktop-file-validate", entry)
+    # A real parts-library drawing: lines, arcs, circles and splines in blocks.
+    real = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "convert", "fixtures",
+                        "real", "librecad-kin116.dxf")
+    with scratch() as folder, XDisplay(640, 480) as display:
+        home = os.path.join(folder, "home")
+        os.makedirs(home)
+        env = program_env(display, home)
+        drawing = os.path.join(folder, "kin116.dxf")
+        shutil.copyfile(real, drawing)
+        kind = run("gio", "info", "-a", "standard::content-type", drawing, env=env)
+        check("image/vnd.dxf" in kind, "the file's type: %r" % kind)
+        offered = run("gio", "mime", "image/vnd.dxf", env=env)
+        check("plimsek-show.desktop" in offered, "not offered for DXF files: %r" % offered)
+        # Plimsek outlives gio and would hold captured output open.
+        subprocess.run(["gio", "launch", entry, drawing], env=env, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("Plimsek full screen",
+                 lambda: (display.window("Tandrel") or (None,) * 6)[2:] == (0, 0, 640, 480))
+        kept = os.path.join(home, ".local", "share", "Plimsek", "drawings", "kin116.dxf")
+        frames = Frames(display, "/usr/bin/plimsek-inspect", probe, folder)
+        wait_for("the converted drawing",
+                 lambda: (frames.progress_shown(frames.shot()[0], kept) or 0) >= 3, 20, 0.2)
+        display.key("Escape")
+        wait_for("Plimsek to end", lambda: display.window("Tandrel") is None)
+        check(remembered(home) == kept, "setting after Open With: %r" % remembered(home))
+    print("Open With runs plimsek-convert --show: %s converted and shown" % drawing)
 
 
 if __name__ == "__main__":

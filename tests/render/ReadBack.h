@@ -11,7 +11,7 @@ namespace plimsek::test {
 // system's front buffer cannot be read back after a swap.
 class FrameCapture {
 public:
-    explicit FrameCapture(QSize size) : Size(size) {
+    explicit FrameCapture(QSize size) : Pixels(size) {
         Gl.initializeOpenGLFunctions();
         Gl.glGenRenderbuffers(1, &Colour);
         Gl.glBindRenderbuffer(GL_RENDERBUFFER, Colour);
@@ -31,19 +31,23 @@ public:
     FrameCapture& operator=(const FrameCapture&) = delete;
 
     bool IsComplete() const { return Complete; }
+    QSize Size() const { return Pixels; }
+    // Sends the frames here again, after another buffer had them.
+    void Bind() { Gl.glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer); }
 
     // The last frame, row 0 at the bottom as OpenGL counts rows.
     QImage Read() {
-        QImage image(Size, QImage::Format_RGBA8888);
+        QImage image(Pixels, QImage::Format_RGBA8888);
         Gl.glFinish();
         Gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        Gl.glReadPixels(0, 0, Size.width(), Size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+        Gl.glReadPixels(0, 0, Pixels.width(), Pixels.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        image.bits());
         return image;
     }
 
 private:
     QOpenGLFunctions Gl;
-    QSize Size;
+    QSize Pixels;
     GLuint Colour = 0;
     GLuint Framebuffer = 0;
     bool Complete = false;

@@ -103,7 +103,7 @@ private slots:
         LoadDrawing(FIXTURES "/triangle-and-line.dxf");
         QCOMPARE(PointCount, 8);
         DrawProgress = 3;
-        DrawingFileName = QStringLiteral(SQUARE);
+        DrawingFileName = u"" SQUARE;
         ReloadRequested = true;
         RecordingHost host;
         Timer1Timer(host);
@@ -116,7 +116,7 @@ private slots:
 
     void failedReloadIsNotRetried() {
         LoadDrawing(FIXTURES "/triangle-and-line.dxf");
-        DrawingFileName = QStringLiteral(FIXTURES "/absent.dxf");
+        DrawingFileName = u"" FIXTURES "/absent.dxf";
         ReloadRequested = true;
         RecordingHost host;
         QVERIFY_THROWS_EXCEPTION(IoError, Timer1Timer(host));

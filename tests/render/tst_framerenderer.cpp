@@ -1,11 +1,17 @@
+#include "AnimationClock.h"
 #include "AnimationPosition.h"
+#include "FrameDrawing.h"
 #include "FrameRenderer.h"
+#include "FrameView.h"
 #include "GlWindow.h"
+#include "KeptPicture.h"
+#include "LoadDrawing.h"
 #include "ReadBack.h"
 #include "Tables.h"
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -41,6 +47,7 @@ void FillDrawPoints(const QList<QPoint>& entries) {
         if (entries[k].x() == OnAxis) DrawPoints[k].x = 0;
         if (entries[k].y() == OnAxis) DrawPoints[k].y = 0;
     }
+    ++DrawPointsVersion;
 }
 
 } // namespace
@@ -50,10 +57,12 @@ class TestFrameRenderer : public QObject {
 
     std::unique_ptr<QWindow> Window;
     std::unique_ptr<QOpenGLContext> Context;
+    KeptPicture Picture;
 
 private slots:
     void initTestCase() {
         QVERIFY(test::OpenGlWindow(Side, Window, Context));
+        KeepPictureOf(Context.get(), Picture);
         glViewport(0, 0, Side, Side);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -114,9 +123,9 @@ private slots:
 
         // A full frame first: each frame starts again from black.
         DrawProgress = static_cast<std::int32_t>(entries.size());
-        FormPaint(Context.get(), Window.get());
+        FormPaint(Context.get(), Window.get(), Picture);
         DrawProgress = progress;
-        FormPaint(Context.get(), Window.get());
+        FormPaint(Context.get(), Window.get(), Picture);
 
         const QImage frame = capture.Read();
         for (const QPoint& p : white)
@@ -129,13 +138,146 @@ private slots:
         QCOMPARE(DrawProgress, progress); // read, never written
     }
 
+    // The frames of a cycle as the clock steps it, each drawn on the kept
+    // picture and compared with the same frame drawn whole, through a reload
+    // and a change of size in the middle and into the next cycle.
+    void keptFramesEqualWholeFrames_data() {
+        QTest::addColumn<QString>("drawing");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("reloaded");
+        QTest::addColumn<QSize>("resized");
+
+        const QString full = QStringLiteral(FIXTURES "/real-pe25.dxf"); // 5,000 entries
+        const QString small = QStringLiteral(DEFAULT_DRAWING);
+        QTest::newRow("a full table, square") << full << QSize(200, 200) << QString() << QSize();
+        QTest::newRow("the default drawing, wide")
+            << small << QSize(640, 360) << QString() << QSize();
+        QTest::newRow("reloaded part-way") << small << QSize(320, 240) << full << QSize();
+        QTest::newRow("resized part-way")
+            << full << QSize(320, 240) << QString() << QSize(240, 320);
+    }
+    void keptFramesEqualWholeFrames() {
+        QFETCH(QString, drawing);
+        QFETCH(QSize, size);
+        QFETCH(QString, reloaded);
+        QFETCH(QSize, resized);
+        // The capture's framebuffer keeps its frames, as a GLX window's does.
+        KeptPicture picture;
+        picture.KeepInWindow(true);
+        LoadDrawing(drawing.toStdString());
+        const int change = PointCount / 2 / EntriesPerTick;
+        auto capture = std::make_unique<test::FrameCapture>(size);
+        QVERIFY(capture->IsComplete());
+        SetFrameView(size.width(), size.height());
+
+        DrawProgress = 0;
+        int compared = 0;
+        for (int tick = 0, cycles = 0; cycles < 2; ++tick) {
+            if (tick == change && !reloaded.isEmpty()) LoadDrawing(reloaded.toStdString());
+            if (tick == change && resized.isValid()) {
+                capture.reset(); // which binds the window's framebuffer again
+                capture = std::make_unique<test::FrameCapture>(resized);
+                QVERIFY(capture->IsComplete());
+                SetFrameView(resized.width(), resized.height());
+            }
+            DrawProgress += EntriesPerTick;
+            if (DrawProgress > PointCount) {
+                DrawProgress = 0;
+                ++cycles;
+            }
+            picture.Paint();
+            // Every few frames, the ones around each change, and the last of a cycle.
+            const bool near =
+                std::abs(tick - change) < 3 || DrawProgress + EntriesPerTick > PointCount;
+            if (tick % 7 != 0 && !near && cycles == 0) continue;
+            if (cycles > 0 && DrawProgress > 60) break;
+            const QImage kept = capture->Read();
+            QImage whole;
+            {
+                test::FrameCapture reference(capture->Size());
+                DrawFrame();
+                whole = reference.Read();
+            }
+            capture->Bind();
+            QVERIFY2(
+                kept == whole,
+                qPrintable(QStringLiteral("frame of entries 0..%1 differs").arg(DrawProgress)));
+            ++compared;
+        }
+        QVERIFY(compared > 50);
+    }
+
+    // On the window itself: the frames the screen shows, put there by the
+    // program's own presentation with the events of a running program in
+    // between, are the whole frames.
+    void theScreenShowsTheKeptPicture() {
+        QVERIFY(Picture.Keeps()); // GLX copies the back buffer to the screen, under Xvfb too
+        LoadDrawing(DEFAULT_DRAWING);
+        QSize size(Side, Side);
+        SetFrameView(size.width(), size.height());
+        for (DrawProgress = 0; DrawProgress < 900; DrawProgress += EntriesPerTick) {
+            // Half-way the window changes its size, as it does when it goes full screen.
+            if (DrawProgress == 450) {
+                size = QSize(Side * 3 / 2, Side);
+                Window->resize(size);
+                QTRY_COMPARE(Window->size(), size);
+                SetFrameView(size.width(), size.height());
+            }
+            FormPaint(Context.get(), Window.get(), Picture);
+            QCoreApplication::processEvents();
+            if (DrawProgress % 150 != 0 && DrawProgress != 453) continue;
+            glFinish();
+            const QImage screen = Window->screen()->grabWindow(Window->winId()).toImage();
+            QImage whole;
+            {
+                test::FrameCapture reference(size);
+                DrawFrame();
+                whole = reference.Read().mirrored().convertToFormat(screen.format());
+            }
+            QVERIFY2(screen == whole,
+                     qPrintable(QStringLiteral("screen at entry %1 differs").arg(DrawProgress)));
+        }
+        Window->resize(Side, Side);
+        QTRY_COMPARE(Window->size(), QSize(Side, Side));
+        SetFrameView(Side, Side);
+    }
+
+    // A repaint between ticks (an exposure) shows the frame as it was.
+    void repaintShowsTheSameFrame() {
+        LoadDrawing(DEFAULT_DRAWING);
+        test::FrameCapture capture(QSize(Side, Side));
+        SetFrameView(Side, Side);
+        DrawProgress = 300;
+        FormPaint(Context.get(), Window.get(), Picture);
+        const QImage first = capture.Read();
+        FormPaint(Context.get(), Window.get(), Picture);
+        QCOMPARE(capture.Read(), first);
+        QVERIFY(test::CountWhite(first) > 0);
+    }
+
+    // Where the window does not keep its frames every frame is drawn whole.
+    void withoutKeepingDrawsWholeFrames() {
+        KeptPicture whole;
+        whole.KeepInWindow(false);
+        QVERIFY(!whole.Keeps());
+        LoadDrawing(DEFAULT_DRAWING);
+        test::FrameCapture capture(QSize(Side, Side));
+        SetFrameView(Side, Side);
+        DrawProgress = 300;
+        FormPaint(Context.get(), Window.get(), whole);
+        const QImage drawn = capture.Read();
+        DrawFrame();
+        QCOMPARE(drawn, capture.Read());
+        QVERIFY(test::CountWhite(drawn) > 0);
+    }
+
     void withoutContextDoesNothing() {
         FillDrawPoints({{20, 60}, {80, 60}, Separator});
         DrawProgress = 2;
-        FormPaint(nullptr, Window.get());
-        FormPaint(nullptr, nullptr);
+        FormPaint(nullptr, Window.get(), Picture);
+        FormPaint(nullptr, nullptr, Picture);
         QOpenGLContext never;
-        FormPaint(&never, Window.get()); // created without success: not valid
+        FormPaint(&never, Window.get(), Picture); // created without success: not valid
         QCOMPARE(QOpenGLContext::currentContext(), Context.get());
     }
 };

@@ -5,9 +5,11 @@
 #include "FrameRenderer.h"
 #include "FrameView.h"
 #include "GlWindow.h"
+#include "KeptPicture.h"
 #include "LoadDrawing.h"
 #include "ReadBack.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QProcess>
@@ -36,9 +38,12 @@ QProcessEnvironment WithoutDisplay() {
     return environment;
 }
 
-int RunTool(const QStringList& arguments, QByteArray* errors = nullptr) {
+// Run in a folder of the test's own, so a name without a folder writes nothing
+// where a later run would find it.
+int RunTool(const QStringList& arguments, const QString& folder, QByteArray* errors = nullptr) {
     QProcess inspect;
     inspect.setProcessEnvironment(WithoutDisplay());
+    inspect.setWorkingDirectory(folder);
     inspect.start(QStringLiteral(TOOL_PATH), arguments);
     if (!inspect.waitForFinished(30000) || inspect.exitStatus() != QProcess::NormalExit) return -1;
     if (errors) *errors = inspect.readAllStandardError();
@@ -52,6 +57,7 @@ class TestPicture : public QObject {
 
     std::unique_ptr<QWindow> Window;
     std::unique_ptr<QOpenGLContext> Context;
+    KeptPicture Picture;
     QTemporaryDir Dir;
 
     // What the window shows of the drawing at this size and position, top row first.
@@ -61,7 +67,7 @@ class TestPicture : public QObject {
         if (!capture.IsComplete()) return {};
         SetFrameView(size.width(), size.height());
         DrawProgress = progress;
-        FormPaint(Context.get(), Window.get());
+        FormPaint(Context.get(), Window.get(), Picture);
         return capture.Read().mirrored().convertToFormat(QImage::Format_RGB32);
     }
 
@@ -69,6 +75,7 @@ private slots:
     void initTestCase() {
         QVERIFY(Dir.isValid());
         QVERIFY(test::OpenGlWindow(64, Window, Context));
+        KeepPictureOf(Context.get(), Picture);
     }
 
     void cleanupTestCase() {
@@ -100,7 +107,7 @@ private slots:
                       << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         if (progress >= 0) arguments << QStringLiteral("--progress") << QString::number(progress);
         QByteArray errors;
-        QCOMPARE(RunTool(arguments << drawing, &errors), 0);
+        QCOMPARE(RunTool(arguments << drawing, Dir.path(), &errors), 0);
         QVERIFY2(errors.isEmpty(), errors.constData());
 
         const QImage picture = QImage(out).convertToFormat(QImage::Format_RGB32);
@@ -150,10 +157,14 @@ private slots:
     void refusesWhatItCannotDraw() {
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
         QByteArray errors;
-        QCOMPARE(RunTool(arguments, &errors), status);
+        QCOMPARE(RunTool(arguments, folder.path(), &errors), status);
         QVERIFY(!errors.isEmpty());
-        QVERIFY(!QFile::exists(QStringLiteral("x.png")));
+        const QStringList left =
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 };
 

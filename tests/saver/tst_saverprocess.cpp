@@ -3,7 +3,9 @@
 
 #include "SaverTestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,6 +16,7 @@
 #include <QWindow>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 using namespace plimsek::test;
@@ -57,7 +60,37 @@ QString Describe(const QRect& seen, const QRect& expected) {
     return QStringLiteral("white within %1, expected %2").arg(text(seen), text(expected));
 }
 
+// The running processes whose environment holds `mark` (NAME=value), as "PID command".
+QStringList ProcessesMarked(const QByteArray& mark) {
+    QStringList found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number) continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(mark))
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.open(QIODevice::ReadOnly);
+        found.append(pid + QLatin1Char(' ') +
+                     QString::fromLocal8Bit(command.readAll().replace('\0', ' ')).trimmed());
+    }
+    return found;
+}
+
 } // namespace
+
+// A frame is due at the first tick, 200 ms after the display mode has started;
+// this leaves a loaded machine room, and a display mode that draws nothing
+// fails each check in seconds rather than the run in minutes.
+constexpr int FrameWait = 5000;
+
+// Whether `shown` comes true of its frames in that time. Not QTRY_*, which on a
+// timeout waits twice as long again to tell how long would have done.
+bool Shows(const std::function<bool()>& shown) {
+    return QTest::qWaitFor(shown, FrameWait);
+}
 
 class TestSaverProcess : public QObject {
     Q_OBJECT
@@ -79,12 +112,34 @@ private:
             environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
             environment.remove(QStringLiteral("XSCREENSAVER_WINDOW"));
-            for (const QString& assignment : extra)
-                environment.insert(assignment.section(QLatin1Char('='), 0, 0),
-                                   assignment.section(QLatin1Char('='), 1));
+            // NAME=value sets a variable, NAME alone leaves it out.
+            for (const QString& assignment : extra) {
+                if (assignment.contains(QLatin1Char('=')))
+                    environment.insert(assignment.section(QLatin1Char('='), 0, 0),
+                                       assignment.section(QLatin1Char('='), 1));
+                else
+                    environment.remove(assignment);
+            }
             process.setProcessEnvironment(environment);
             process.start(QStringLiteral(SAVER), arguments);
         }
+        // Empty once it has started: its handler for the host's signal is in
+        // place, which it sets once Qt is up. Otherwise how it ended, as soon
+        // as it has.
+        QString WhyNotUp() {
+            const auto upOrEnded = [this] {
+                return process.state() != QProcess::Running ||
+                       Catches(process.processId(), SIGTERM);
+            };
+            if (process.waitForStarted() && QTest::qWaitFor(upOrEnded, 10000) &&
+                process.state() == QProcess::Running)
+                return {};
+            return QStringLiteral("not up: exit %1, status %2, stderr: %3")
+                .arg(process.exitCode())
+                .arg(process.exitStatus())
+                .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        }
+
         ~Run() {
             if (process.state() != QProcess::NotRunning) {
                 process.kill();
@@ -125,6 +180,11 @@ private slots:
             << QStringList{"--window-id", "0x3fffff0"} << none << "no window 0x3fffff0";
         QTest::newRow("no such window, decimal")
             << QStringList{"--window-id", "67108848"} << none << "no window 0x3fffff0";
+        // xwininfo's ID as a user may copy it: a leading 0 is no octal, a capital X is hex.
+        QTest::newRow("no such window, decimal with a leading zero")
+            << QStringList{"--window-id", "067108848"} << none << "no window 0x3fffff0";
+        QTest::newRow("no such window, capital X")
+            << QStringList{"--window-id", "0X3fffff0"} << none << "no window 0x3fffff0";
         QTest::newRow("host's window unusable")
             << QStringList{"--root"} << QStringList{"XSCREENSAVER_WINDOW=0x3fffff0"}
             << "no window 0x3fffff0";
@@ -163,13 +223,53 @@ private slots:
         QVERIFY(FilesBelow(run.config.path()).isEmpty());
     }
 
-    void helpGoesToStandardOutput() {
+    // Answered without a display, as command-line programs answer.
+    void answersOnStandardOutput_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("answer"); // a pattern for the whole output
+        QTest::newRow("help") << "--help"
+                              << "Usage: plimsek-saver .*--version .*";
+        QTest::newRow("version") << "--version"
+                                 << "plimsek-saver \\d+\\.\\d+\\.\\d+\n";
+    }
+    void answersOnStandardOutput() {
+        QFETCH(QString, option);
+        QFETCH(QString, answer);
         Run run;
-        run.Start({QStringLiteral("--help")});
+        run.Start({option}, {QStringLiteral("DISPLAY")});
         QVERIFY(run.process.waitForFinished(10000));
         QCOMPARE(run.process.exitCode(), 0);
-        QVERIFY(run.process.readAllStandardOutput().startsWith("Usage: plimsek-saver"));
+        const QString output = QString::fromLocal8Bit(run.process.readAllStandardOutput());
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(answer),
+                                       QRegularExpression::DotMatchesEverythingOption);
+        QVERIFY2(whole.match(output).hasMatch(), qPrintable(output));
         QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
+    // Started without a session bus, as under an XScreenSaver of a bare X
+    // session, it leaves no bus of its own behind: D-Bus would otherwise start
+    // one for it (a dbus-launch and a dbus-daemon), which outlive it.
+    void startsNoSessionBus() {
+        const auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        // The processes it leaves inherit its environment, and so this mark.
+        const QString mark =
+            QStringLiteral("PLIMSEK_TEST_MARK=%1").arg(QCoreApplication::applicationPid());
+        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
+                   QStringLiteral("--drawing"), Square},
+                  {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mark});
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        QVERIFY(run.process.waitForFinished(5000));
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+        const QStringList left = ProcessesMarked(mark.toLocal8Bit());
+        for (const QString& pid : left)
+            ::kill(pid.section(QLatin1Char(' '), 0, 0).toInt(), SIGKILL);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
     }
 
     // The drawing fills the shorter side of the window it is given, not of
@@ -180,17 +280,18 @@ private slots:
         Run run;
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), Square});
-        QVERIFY(run.process.waitForStarted());
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
 
         QRect seen;
         const QRect wide = SquareBounds(Half, {320, 240});
-        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(Grab(*host)), wide),
-                                  qPrintable(Describe(seen, wide)), 15000);
+        const bool fitsWide = Shows([&] { return Near(seen = WhiteBounds(Grab(*host)), wide); });
+        QVERIFY2(fitsWide, qPrintable(Describe(seen, wide)));
 
         host->resize(200, 300);
         const QRect tall = SquareBounds(Half, {200, 300});
-        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(Grab(*host)), tall),
-                                  qPrintable(Describe(seen, tall)), 15000);
+        const bool fitsTall = Shows([&] { return Near(seen = WhiteBounds(Grab(*host)), tall); });
+        QVERIFY2(fitsTall, qPrintable(Describe(seen, tall)));
         QCOMPARE(run.process.state(), QProcess::Running);
         QVERIFY(run.process.readAllStandardError().isEmpty());
     }
@@ -201,11 +302,13 @@ private slots:
         QScreen* screen = QGuiApplication::primaryScreen();
         Run run;
         run.Start({QStringLiteral("--root"), QStringLiteral("--drawing"), Square});
-        QVERIFY(run.process.waitForStarted());
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         const QRect held = SquareBounds(Half, screen->size());
         QRect seen;
-        QTRY_VERIFY2_WITH_TIMEOUT(Near(seen = WhiteBounds(screen->grabWindow(0).toImage()), held),
-                                  qPrintable(Describe(seen, held)), 15000);
+        const bool fills =
+            Shows([&] { return Near(seen = WhiteBounds(screen->grabWindow(0).toImage()), held); });
+        QVERIFY2(fills, qPrintable(Describe(seen, held)));
         ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
         QVERIFY(run.process.waitForFinished(5000));
         QCOMPARE(run.process.exitCode(), 0);
@@ -244,16 +347,23 @@ private slots:
         QStringList arguments{QStringLiteral("--window-id"), QString::number(host->winId())};
         if (given) arguments << QStringLiteral("--drawing") << Square;
         run.Start(arguments);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
 
         const QRect held = SquareBounds(Half, {320, 240});
         // 1.dxf's first polyline is long and grows from the left.
-        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 50, 15000);
-        if (square)
-            QTRY_VERIFY_WITH_TIMEOUT(Near(WhiteBounds(Grab(*host)), held), 15000);
-        else
+        int white = 0;
+        const bool drawing = Shows([&] { return (white = CountWhite(Grab(*host))) > 50; });
+        QVERIFY2(drawing, qPrintable(QStringLiteral("%1 white pixels").arg(white)));
+        QRect seen;
+        if (square) {
+            const bool isSquare =
+                Shows([&] { return Near(seen = WhiteBounds(Grab(*host)), held); });
+            QVERIFY2(isSquare, qPrintable(Describe(seen, held)));
+        } else {
             QVERIFY(!Near(WhiteBounds(Grab(*host)), held));
+        }
 
-        QVERIFY(Catches(run.process.processId(), SIGTERM));
         ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
         QVERIFY(run.process.waitForFinished(5000));
         QCOMPARE(run.process.exitCode(), 0);
@@ -272,8 +382,8 @@ private slots:
         const QString missing = Folder.filePath(QStringLiteral("absent.dxf"));
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), missing});
-        QVERIFY(run.process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(Catches(run.process.processId(), SIGTERM), 10000);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         // Several ticks later, still running and still black.
         QTest::qWait(1000);
         QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardError()),
@@ -301,9 +411,10 @@ private slots:
         Run run;
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), Square});
-        QVERIFY(run.process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(Catches(run.process.processId(), signal), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 0, 15000);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        QVERIFY(Catches(run.process.processId(), signal));
+        QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
 
         QElapsedTimer clock;
         clock.start();
@@ -324,6 +435,34 @@ private slots:
         QVERIFY(FilesBelow(run.config.path()).isEmpty());
     }
 
+    // A host may repeat itself: signals that come while the display mode is
+    // ending are the same request, never its end by the signal instead.
+    void aStormOfSignalsEndsItQuietly() {
+        const auto host = MakeHost({320, 240});
+        QVERIFY(host);
+        Run run;
+        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
+                   QStringLiteral("--drawing"), Square});
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
+
+        const auto pid = static_cast<pid_t>(run.process.processId());
+        QElapsedTimer storm;
+        storm.start();
+        // Until it has ended: it is reaped only here, so the ID stays its own.
+        while (!run.process.waitForFinished(0) && storm.elapsed() < 5000)
+            for (int i = 0; i < 100; ++i)
+                ::kill(pid, SIGTERM);
+        QVERIFY2(run.process.state() == QProcess::NotRunning, "still running after 5 s of SIGTERM");
+        QVERIFY2(run.process.exitStatus() == QProcess::NormalExit && run.process.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit %1, status %2 (%3 is SIGTERM)")
+                                .arg(run.process.exitCode())
+                                .arg(run.process.exitStatus())
+                                .arg(SIGTERM)));
+        QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
     // A preview pane closed, a host gone: the display mode goes with it.
     void endsWithItsHostWindow() {
         auto host = MakeHost({320, 240});
@@ -331,11 +470,14 @@ private slots:
         Run run;
         run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
                    QStringLiteral("--drawing"), Square});
-        QVERIFY(run.process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(CountWhite(Grab(*host)) > 0, 15000);
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
         host.reset();
         // The loop sends the window's end to the X server.
-        QTRY_COMPARE_WITH_TIMEOUT(run.process.state(), QProcess::NotRunning, 5000);
+        const bool ended =
+            QTest::qWaitFor([&] { return run.process.state() == QProcess::NotRunning; }, 5000);
+        QVERIFY2(ended, "still running with its host gone");
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), 0);
         QVERIFY(FilesBelow(run.config.path()).isEmpty());

@@ -9,15 +9,26 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/fsuid.h>
 #endif
 
 using namespace plimsek;
@@ -31,6 +42,28 @@ QString ErrorOf(const auto& action) {
         return QString::fromStdString(error.what());
     }
     return QString();
+}
+
+// Runs `action` as a user who may not read what the owner forbids: root may
+// read anything, so as root this thread's file system checks are made for
+// another user (setfsuid), who is let into the settings home for the purpose.
+QString AsUserWhoMayNotRead(const std::function<QString()>& action, const QString& home) {
+#ifdef Q_OS_LINUX
+    if (::geteuid() != 0) return action();
+    const QFile::Permissions open =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    const QStringList folders{home, home + "/Velmar"};
+    for (const QString& folder : folders)
+        QFile::setPermissions(folder, open);
+    ::setfsuid(65534);
+    const QString result = action();
+    ::setfsuid(0);
+    for (const QString& folder : folders)
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return result;
+#else
+    return action();
+#endif
 }
 
 } // namespace
@@ -54,12 +87,15 @@ private slots:
     void roundTrip();
     void handWrittenValue_data();
     void handWrittenValue();
+    void unreadableFileFailsTheRead_data();
+    void unreadableFileFailsTheRead();
     void otherStoresAreNeitherReadNorCopied_data();
     void otherStoresAreNeitherReadNorCopied();
     void writeLeavesOneSpellingAndOtherValues();
     void badlyFormedFileIsReplaced();
     void failedWrite_data();
     void failedWrite();
+    void exitsAtOnceLeaveOneWholeFile();
 
 private:
     QString folder() const { return configHome_ + "/Velmar"; }
@@ -211,6 +247,34 @@ void TestSettings::handWrittenValue() {
     QCOMPARE(readFile(), content);
 }
 
+void TestSettings::unreadableFileFailsTheRead_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a folder in its place") << "folder";
+    QTest::newRow("a link to a folder") << "link to a folder";
+    QTest::newRow("a link to a file the user may not read") << "link to an unreadable file";
+}
+
+// Not the default drawing, silently: a store that is there but cannot be read
+// fails the read, as a value of the wrong kind does.
+void TestSettings::unreadableFileFailsTheRead() {
+    QFETCH(QString, obstacle);
+    QVERIFY(QDir().mkpath(folder()));
+    const QString elsewhere = folder() + "/elsewhere";
+    if (obstacle == "folder") {
+        QVERIFY(QDir().mkpath(file()));
+    } else if (obstacle == "link to a folder") {
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, file()));
+    } else {
+        writeFileAt(elsewhere, "FileName=/secret.dxf\n");
+        QVERIFY(QFile::setPermissions(elsewhere, QFile::WriteOwner));
+        QVERIFY(QFile::link(elsewhere, file()));
+    }
+    const QString error =
+        AsUserWhoMayNotRead([this] { return ErrorOf(ReadDrawingFileName); }, configHome_);
+    QCOMPARE(error, QString("Failed to get data for 'Filename'"));
+}
+
 void TestSettings::otherStoresAreNeitherReadNorCopied_data() {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QByteArray>("own");
@@ -332,7 +396,63 @@ void TestSettings::failedWrite() {
     QCOMPARE(message, error);
 }
 
+// Two programs ending at the same moment write at the same moment. Each child
+// run of this test writes its own name this many times.
+const char* const WriteAs = "PLIMSEK_TEST_WRITE_AS";
+constexpr int Writes = 40;
+
+void TestSettings::exitsAtOnceLeaveOneWholeFile() {
+    writeFile("[General]\nFileName=/before.dxf\n");
+    const QStringList names{"/one.dxf", "/other.dxf"};
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const QString& name : names) {
+        auto writer = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(WriteAs, name);
+        writer->setProcessEnvironment(environment);
+        writer->setProcessChannelMode(QProcess::ForwardedChannels);
+        writer->start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(writer->waitForStarted());
+        writers.push_back(std::move(writer));
+    }
+    // Whenever it is looked at, the file is one write or another, whole.
+    QStringList whole{"[General]\nFileName=/before.dxf\n"};
+    for (const QString& name : names)
+        whole.append("[General]\nFileName=" + name + "\n");
+    const auto running = [&] {
+        for (const auto& writer : writers)
+            if (writer->state() != QProcess::NotRunning) return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (running() && clock.elapsed() < 10000) {
+        const QString seen = QString::fromUtf8(readFile());
+        QVERIFY2(whole.contains(seen), qPrintable(seen));
+        QCoreApplication::processEvents();
+    }
+    for (const auto& writer : writers) {
+        QVERIFY2(writer->state() == QProcess::NotRunning, "still writing after 10 s");
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    QVERIFY(names.contains(ReadDrawingFileName()));
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"Plimsek.conf"});
+}
+
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(WriteAs)) {
+        // A writer for exitsAtOnceLeaveOneWholeFile, in its settings home.
+        QCoreApplication app(argc, argv);
+        const QString name = qEnvironmentVariable(WriteAs);
+        try {
+            for (int i = 0; i < Writes; ++i)
+                WriteDrawingFileName(name);
+        } catch (const SettingsError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
     // The system-wide stores too, so that /etc/xdg is never looked at.
     QTemporaryDir configHome;
     QTemporaryDir configDirs;

@@ -53,30 +53,88 @@ QByteArray ErrorBoxes() {
 
 } // namespace
 
+// Openbox on the test's display for as long as it lives, with its own
+// defaults or the configuration given, never the user's.
+class WindowManager {
+public:
+    explicit WindowManager(const QByteArray& configuration) {
+        // One that went before leaves its mark on the root window, which would
+        // make this one look ready before it is.
+        Tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
+                                       QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        QStringList arguments{QStringLiteral("--sm-disable")};
+        if (!configuration.isEmpty()) {
+            QFile file(Config.filePath(QStringLiteral("rc.xml")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(configuration) < 0) return;
+            arguments << QStringLiteral("--config-file") << file.fileName();
+        }
+        Process.setProcessEnvironment(OnOwnDisplay(Config.path()));
+        Process.setProcessChannelMode(QProcess::ForwardedChannels);
+        Process.start(QStringLiteral("openbox"), arguments);
+    }
+    ~WindowManager() {
+        if (Process.state() == QProcess::NotRunning) return;
+        Process.terminate();
+        if (!Process.waitForFinished(5000)) Process.kill();
+        Process.waitForFinished();
+    }
+    // Whether it has started and manages the display.
+    bool Manages() {
+        return Process.waitForStarted() &&
+               QTest::qWaitFor(
+                   [] {
+                       return Tool(QStringLiteral("xprop"),
+                                   {QStringLiteral("-root"),
+                                    QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                           .contains("window id");
+                   },
+                   10000);
+    }
+
+private:
+    QTemporaryDir Config;
+    QProcess Process;
+};
+
 class TestErrorBoxFocus : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        // The window manager's own defaults, never the user's configuration.
-        WindowManager.setProcessEnvironment(OnOwnDisplay(WindowManagerConfig.path()));
-        WindowManager.setProcessChannelMode(QProcess::ForwardedChannels);
-        WindowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY2(WindowManager.waitForStarted(), "openbox is not installed");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            Tool(QStringLiteral("xprop"),
-                 {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains("window id"),
-            10000);
+    void returnAnswersTheStartUpBox_data() {
+        QTest::addColumn<QByteArray>("configuration"); // openbox's rc.xml; none: its defaults
+        QTest::addColumn<bool>("otherWindow");         // another program's window has the focus
+        QTest::newRow("openbox's defaults") << QByteArray() << false;
+        // As a user who keeps new windows from taking the focus, at work in
+        // another program: the box must ask for the focus, for it is not given it.
+        QTest::newRow("new windows not given the focus, another window has it")
+            << QByteArray("<?xml version=\"1.0\"?>\n"
+                          "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                          "  <focus><focusNew>no</focusNew></focus>\n"
+                          "</openbox_config>\n")
+            << true;
     }
-
-    void cleanupTestCase() {
-        if (WindowManager.state() == QProcess::NotRunning) return;
-        WindowManager.terminate();
-        if (!WindowManager.waitForFinished(5000)) WindowManager.kill();
-    }
-
     void returnAnswersTheStartUpBox() {
+        QFETCH(QByteArray, configuration);
+        QFETCH(bool, otherWindow);
+        WindowManager manager(configuration);
+        QVERIFY2(manager.Manages(), "openbox does not manage the display");
+
+        QProcess other;
+        if (otherWindow) {
+            other.setProcessEnvironment(OnOwnDisplay(QDir::tempPath()));
+            other.start(QStringLiteral("xmessage"), {QStringLiteral("another program")});
+            QVERIFY2(other.waitForStarted(), "xmessage is not installed");
+            // Given the focus as a user's click would give it.
+            const auto focused = [] {
+                const QByteArray shown = WindowsNamed(QStringLiteral("xmessage"));
+                if (shown.isEmpty()) return false;
+                Tool(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QString::fromLatin1(shown)});
+                return Tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}) == shown;
+            };
+            QVERIFY2(QTest::qWaitFor(focused, 10000), "the other window never had the focus");
+        }
+
         QTemporaryDir config;
         QSettings(config.path() + QStringLiteral("/Velmar/Plimsek.conf"), QSettings::IniFormat)
             .setValue(QStringLiteral("FileName"), QStringLiteral(FIXTURES "/absent.dxf"));
@@ -103,11 +161,11 @@ private slots:
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished();
+        }
     }
-
-private:
-    QTemporaryDir WindowManagerConfig;
-    QProcess WindowManager;
 };
 
 int main(int argc, char* argv[]) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QOpenGLContext>
@@ -38,9 +39,15 @@ QString SettingsFile() {
            QStringLiteral("/Velmar/Plimsek.conf");
 }
 
-// Leaves exactly one stored value for the next TfrmGL to read.
+// Leaves exactly one stored value for the next TfrmGL to read; with no name,
+// a folder where the settings file should be.
 void StoreSetting(const QString& name, const QVariant& value) {
+    QDir(SettingsFile()).removeRecursively();
     QFile::remove(SettingsFile());
+    if (name.isEmpty()) {
+        QDir().mkpath(SettingsFile());
+        return;
+    }
     QSettings stored(SettingsFile(), QSettings::IniFormat);
     stored.setValue(name, value);
 }
@@ -62,15 +69,20 @@ struct SeenBox {
     bool active = false;                       // had the keyboard focus
 };
 
+// How many ErrorBoxClosers are about: the boxes are theirs then.
+int Closers = 0;
+
 // Closes every error box that opens from now on with its OK button, after
 // `whileOpen` has run with the box on screen.
 class ErrorBoxCloser : public QObject {
 public:
     explicit ErrorBoxCloser(std::function<void()> whileOpen = {})
         : WhileOpen(std::move(whileOpen)) {
+        ++Closers;
         connect(&Poll, &QTimer::timeout, this, &ErrorBoxCloser::Look);
         Poll.start(20);
     }
+    ~ErrorBoxCloser() override { --Closers; }
     SeenBox Seen;
 
 private:
@@ -99,6 +111,29 @@ private:
     QList<QMessageBox*> Handled;
 };
 
+// A box no check waits for (a drawing that fails to load where it should not)
+// would wait for a click that never comes: it fails the running test with
+// its text and is closed, so the run goes on.
+class UnexpectedErrorBoxes : public QObject {
+public:
+    UnexpectedErrorBoxes() {
+        connect(&Poll, &QTimer::timeout, this, [] {
+            if (Closers > 0) return;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr || !box->isVisible()) continue;
+                QTest::qFail(qPrintable(QStringLiteral("an error box: ") + box->text()), __FILE__,
+                             __LINE__);
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        Poll.start(50);
+    }
+
+private:
+    QTimer Poll;
+};
+
 void ResetShared() {
     DrawingFileName.clear();
     QuitRequested = false;
@@ -110,6 +145,8 @@ void ResetShared() {
 
 class TestMainWindow : public QObject {
     Q_OBJECT
+
+    UnexpectedErrorBoxes unexpected;
 
 private slots:
     void init() {
@@ -166,7 +203,7 @@ private slots:
         QVERIFY(window.windowStates().testFlag(Qt::WindowFullScreen));
         QVERIFY(window.flags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(window.title(), QStringLiteral("Tandrel"));
-        QCOMPARE(DrawingFileName, Square);
+        QCOMPARE(QString::fromStdU16String(DrawingFileName), Square);
         QCOMPARE(PointCount, 6);
 
         QVERIFY(window.AnimationTimer().isActive());
@@ -297,7 +334,7 @@ private slots:
         auto window = std::make_unique<TfrmGL>();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        DrawingFileName = QStringLiteral("/somewhere/else.dxf");
+        DrawingFileName = u"/somewhere/else.dxf";
 
         bool timedOut = false;
         QTimer::singleShot(100, window.get(),
@@ -316,7 +353,7 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(QOpenGLContext::currentContext(), nullptr);
         // ...and only then: destroying the window writes nothing more.
-        DrawingFileName = QStringLiteral("/not/written.dxf");
+        DrawingFileName = u"/not/written.dxf";
         window.reset();
         QCOMPARE(StoredSetting(QStringLiteral("FileName")).toString(),
                  QStringLiteral("/somewhere/else.dxf"));
@@ -349,6 +386,9 @@ private slots:
         QTest::newRow("setting of the wrong type")
             << "Filename" << QVariant(QByteArray("binary")) << "Invalid data type for 'Filename'"
             << QString();
+        // The same for a store that is there but cannot be read.
+        QTest::newRow("a folder in the settings file's place")
+            << QString() << QVariant() << "Failed to get data for 'Filename'" << QString();
     }
     void creationFailureShowsTheBoxAndDrawingGoesOn() {
         QFETCH(QString, name);
@@ -368,7 +408,7 @@ private slots:
         QCOMPARE(closer.Seen.modality, Qt::ApplicationModal);
         QCOMPARE(closer.Seen.pointer, Qt::ArrowCursor);
         QVERIFY(closer.Seen.active);
-        QCOMPARE(DrawingFileName, fileName);
+        QCOMPARE(QString::fromStdU16String(DrawingFileName), fileName);
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
 
         window.show();
@@ -376,7 +416,7 @@ private slots:
         QCOMPARE(window.geometry(), QGuiApplication::primaryScreen()->geometry());
         QVERIFY(window.RenderingContext() != nullptr && window.RenderingContext()->isValid());
 
-        DrawingFileName = Square;
+        DrawingFileName = Square.toStdU16String();
         ReloadRequested = true;
         QTRY_COMPARE(PointCount, 6);
         const QSize size = window.size() * window.devicePixelRatio();
@@ -403,7 +443,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(closer.Seen.count, 0);
 
-        DrawingFileName = QStringLiteral(FIXTURES "/absent.dxf");
+        DrawingFileName = u"" FIXTURES "/absent.dxf";
         ReloadRequested = true;
         QTRY_COMPARE(closer.Seen.count, 1);
         QCOMPARE(closer.Seen.text, QStringLiteral("File not found."));

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace plimsek;
@@ -101,17 +102,31 @@ private slots:
         QVERIFY2(wakeUps <= 2 * ticks + 2, qPrintable(QString::number(wakeUps)));
     }
 
+    void anIntervalSetByTheHandlerCountsFromThatTick_data() {
+        QTest::addColumn<int>("work"); // milliseconds the handler spends before the setting
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after 120 ms of work") << 120;
+    }
     void anIntervalSetByTheHandlerCountsFromThatTick() {
+        QFETCH(int, work);
         Timer timer(100);
         QElapsedTimer clock;
         QList<qint64> at;
+        int leftAfterSetting = -1;
         connect(&timer, &Timer::timeout, this, [&] {
             at << clock.elapsed();
+            if (at.size() > 1) return;
+            QThread::msleep(work);
             timer.setInterval(300);
+            leftAfterSetting = timer.remainingTime();
         });
         clock.start();
         timer.start();
         QTRY_COMPARE_WITH_TIMEOUT(at.size(), 2, 3000);
+        // Due 300 ms after the tick that set it, however long that tick's handler took:
+        // counted from the setting, 120 ms of work would make a pace of 420 ms.
+        QVERIFY2(leftAfterSetting <= 300 - work + 1,
+                 qPrintable(QStringLiteral("due in %1 ms").arg(leftAfterSetting)));
         QVERIFY2(at[1] - at[0] >= 295, qPrintable(QString::number(at[1] - at[0])));
     }
 };

@@ -1,0 +1,79 @@
+#include "Convert.h"
+
+#include "Budget.h"
+#include "DrawingInput.h"
+#include "MakeDrawing.h"
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace plimsek::convert {
+
+namespace {
+
+void WriteStandardOutput(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw ConvertError(std::string("cannot write standard output: ") + std::strerror(errno));
+}
+
+// The display's own range: -100...100 fills the shorter side of the screen.
+constexpr double ScreenHalfSide = 100;
+
+bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, const Entity& e) {
+    if (e.kind == Kind::LeftOut) return true; // neither shows it
+    if (e.kind != Kind::Polyline2d && e.kind != Kind::Polyline3d) return false;
+    const Layer& layer = data.layers[e.layer];
+    if (layer.off || layer.frozen || e.flags != 0) return false; // hidden, closed or fitted
+    const double* n = list.numbers.data() + e.first;
+    if (e.kind == Kind::Polyline2d) {
+        if (n[1] != 0 || n[2] != 0 || !(n[3] > 0)) return false; // in a plane of its own
+        n += 4;
+    }
+    for (std::uint32_t i = 0; i < e.count; ++i, n += 3) {
+        const double x = n[0], y = n[1];
+        if (!(std::fabs(x) <= ScreenHalfSide && std::fabs(y) <= ScreenHalfSide)) return false;
+        if (x == 0 && y == 0) return false; // the display would break the line there
+        if (e.kind == Kind::Polyline2d && n[2] != 0) return false; // a bulge
+    }
+    return true;
+}
+
+} // namespace
+
+ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out) {
+    const bool toStandardOutput = out == "-";
+    // Said before the work, not after it.
+    if (!toStandardOutput && SameFile(out, in))
+        throw ConvertError(out.string() + " is the drawing being converted: write to another file");
+    DrawingData data;
+    ReadDrawingFile(in, data);
+    ConvertReport report;
+    const std::string text = MakeDrawing(std::move(data), report);
+    if (toStandardOutput)
+        WriteStandardOutput(text);
+    else
+        WriteWhole(out, in, text);
+    return report;
+}
+
+bool ShowsAsItStands(const std::filesystem::path& in) {
+    DrawingData data;
+    ReadDrawingFile(in, data);
+    if (data.displayReadsDifferently) return false;
+    std::int64_t polylines = 0;
+    std::int64_t entries = 0;
+    for (const EntityList& page : data.modelSpace)
+        for (const Entity& e : page.entities) {
+            if (!DisplayShowsAsItStands(data, page, e)) return false;
+            if (e.kind == Kind::LeftOut || e.count == 0) continue;
+            ++polylines;
+            entries += e.count + 1;
+        }
+    return polylines > 0 && polylines <= DrawnPolylines && entries <= TableEntries;
+}
+
+} // namespace plimsek::convert

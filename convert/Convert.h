@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace plimsek::convert {
+
+// What one conversion read, left out and wrote, for the user to read.
+struct ConvertReport {
+    // Entities as the file holds them, by kind: the model space and every
+    // block definition, each entity once however often its block is placed.
+    std::map<std::string, std::int64_t> read;
+    std::int64_t blocks = 0; // block definitions read
+
+    // Left out of the picture, each time the walk through the blocks meets it.
+    std::map<std::string, std::int64_t> notLines; // kinds that are no lines (TEXT, HATCH, ...)
+    std::map<std::string, std::int64_t> unknown;  // kinds this converter does not know
+    std::int64_t paperSpace = 0;    // entities in paper space (code 67 = 1, *Paper_Space blocks)
+    std::int64_t hiddenLayers = 0;  // on layers that are off or frozen, or marked invisible
+    std::int64_t missingBlocks = 0; // INSERTs of blocks the file does not define
+    std::int64_t unreadable = 0;    // entities whose numbers make no curve (a spline without knots)
+    std::int64_t placementsCut = 0; // entities not placed because blocks placed too many
+    std::int64_t pointsCut = 0;     // pieces not flattened because the drawing had too many points
+
+    double width = 0; // the drawing's extent, in its own units
+    double height = 0;
+    std::int64_t pieces = 0;       // flattened pieces
+    std::int64_t strokes = 0;      // pieces after joining those whose ends meet
+    std::int64_t emptyStrokes = 0; // strokes too small to show on any screen, left out
+    std::int64_t dropped = 0;      // the smallest strokes, left out so that the rest fits
+    double tolerance = 0;          // of the simplification, in drawing units; 0: none
+    std::int64_t polylines = 0;    // written
+    std::int64_t points = 0; // vertices written, the breaks between packed strokes not counted
+    std::int64_t breaks = 0; // (0, 0) vertices that separate strokes packed into one polyline
+
+    // The lines plimsek-convert prints on standard error, each ending in '\n'.
+    std::string Describe() const;
+};
+
+// A drawing that cannot be converted: a DWG or binary DXF file, a bad group
+// code (with its line number), nothing to draw, a block that inserts itself,
+// an output that cannot be written. The message is what the user sees.
+class ConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Converts `in` into `out` atomically: a temporary file in out's folder is
+// renamed over `out` only when all of it is written, so a failure leaves no
+// file behind and an existing `out` as it was. `out` == "-" writes standard
+// output. `out` must not be `in` (the same file, however it is named).
+// Throws ConvertError, or IoError (drawing/IoError.h) with the loader's
+// messages when `in` cannot be opened or read.
+ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out);
+
+// Whether the display already shows `in` well as it stands: only old-style
+// POLYLINEs in the model space (no bulges, no curve or spline fitting, not
+// closed, no blocks, nothing on hidden layers or in paper space), every vertex
+// within -100...100 and none at (0, 0), within the display's 5,000 entries and
+// 100 polylines. Throws like ConvertDrawing for a file it cannot read.
+bool ShowsAsItStands(const std::filesystem::path& in);
+
+} // namespace plimsek::convert

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Transform.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace plimsek::convert {
+
+// The entity kinds the converter draws, and the rest it only counts.
+enum class Kind : std::uint8_t {
+    Line,
+    Arc,
+    Circle,
+    Ellipse,
+    Spline,
+    LwPolyline,
+    Polyline2d, // POLYLINE in its object coordinate system, with bulges
+    Polyline3d,
+    Insert,
+    LeftOut, // met by the walk only to be counted: `detail` names the kind
+};
+
+// Why a kind is left out.
+enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
+
+// One entity as read, its numbers kept in its list's `numbers`:
+// - Line:        x1 y1 z1 x2 y2 z2 for each of `count` lines read one after
+//                another on one layer and alike flags (most drawings are
+//                millions of them); x1 y1 x2 y2 each when Flat
+// - Arc, Circle: centre (3), radius, start and end angle in degrees, extrusion (3)
+// - Ellipse:     centre (3), major axis end (3), extrusion (3), ratio, start and end parameter
+// - LwPolyline, Polyline2d: elevation, extrusion (3), then x y bulge per vertex
+// - Polyline3d:  x y z per vertex
+// - Spline:      degree, then knots, weights, control points (x y z), fit
+//                points (x y z), start and end tangent (x y z each, 0 where
+//                the file has none); `count` control points, the other counts
+//                in EntityList::splines[detail]
+// - Insert:      insertion point (3), scale (3), rotation in degrees, columns,
+//                rows, column and row spacing, extrusion (3); `detail` is the block
+struct Entity {
+    static constexpr std::uint8_t Closed = 1;          // polylines: the closing edge is drawn
+    static constexpr std::uint8_t Invisible = 2;       // code 60 = 1
+    static constexpr std::uint8_t HasStartTangent = 4; // splines
+    static constexpr std::uint8_t HasEndTangent = 8;
+    static constexpr std::uint8_t Fitted = 16; // POLYLINE with curve or spline fitting
+    static constexpr std::uint8_t Flat = 32;   // lines: both ends at a z of +0, not kept
+
+    Kind kind = Kind::LeftOut;
+    std::uint8_t flags = 0;
+    std::uint8_t reason = 0; // a LeftOutReason, for Kind::LeftOut
+    std::int32_t layer = 0;  // into DrawingData::layers
+    std::uint32_t count = 0; // lines, vertices, control points
+    std::uint32_t detail = 0;
+    std::size_t first = 0; // the entity's numbers start here
+
+    bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
+};
+
+// A spline's counts beside its control points, packed into Entity::detail.
+struct SplineCounts {
+    std::uint32_t knots = 0;
+    std::uint32_t weights = 0;
+    std::uint32_t fit = 0;
+};
+
+// Entities one after another with their numbers in one array, so that a
+// drawing of millions of lines costs two growing arrays, not millions of
+// small allocations.
+struct EntityList {
+    std::vector<Entity> entities;
+    std::vector<double> numbers;
+    // Splines' counts, which do not fit an Entity; Entity::detail indexes it.
+    std::vector<SplineCounts> splines;
+
+    std::span<const double> numbersOf(const Entity& e, std::size_t size) const {
+        return {numbers.data() + e.first, size};
+    }
+    // Entities as the file has them: each line of a run counts.
+    std::int64_t count() const {
+        std::int64_t n = 0;
+        for (const Entity& e : entities)
+            n += e.kind == Kind::Line ? e.count : 1;
+        return n;
+    }
+};
+
+// The numbers of one line of a run.
+inline std::size_t LineNumbers(const Entity& line) {
+    return line.has(Entity::Flat) ? 4 : 6;
+}
+
+struct Layer {
+    std::string name;
+    bool off = false;
+    bool frozen = false;
+};
+
+struct Block {
+    std::string name;
+    Vec3 base;
+    bool defined = false;    // a BLOCK ... ENDBLK with this name was read
+    bool paperSpace = false; // *Paper_Space and its numbered kin: never drawn
+    EntityList entities;
+};
+
+// Everything of a DXF file that the picture needs, and the counts the report needs.
+struct DrawingData {
+    std::vector<Layer> layers; // layers[0] is "0"
+    std::vector<Block> blocks;
+    // The model space, in pages of about ModelSpacePage numbers each, so that
+    // the pages can be given back one by one once they are flattened.
+    std::vector<EntityList> modelSpace;
+    static constexpr std::size_t ModelSpacePage = std::size_t{1} << 19;
+
+    // Names of kinds left out, for Entity::detail of Kind::LeftOut entries.
+    std::vector<std::string> leftOutNames;
+
+    std::map<std::string, std::int64_t> read; // entities read, by kind
+    std::int64_t blockCount = 0;              // block definitions read
+    std::int64_t paperSpace = 0;              // of the ENTITIES section and paper-space blocks
+
+    // Whether the display, which reads every VERTEX line wherever it stands,
+    // would see other points than the model space's polylines: a polyline in a
+    // block or in paper space, a mesh, a spline frame, a vertex without x or y
+    // (it takes the one before it there), a name padded with blanks.
+    bool displayReadsDifferently = false;
+};
+
+} // namespace plimsek::convert

@@ -1,0 +1,308 @@
+#include "EntityGeometry.h"
+
+#include "Arcs.h"
+#include "Nurbs.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace plimsek::convert {
+
+namespace {
+
+constexpr double Degree = std::numbers::pi / 180;
+constexpr int ArcSamples = 8;
+
+bool IsSane(Vec2 p) {
+    return std::fabs(p.x) <= MostCoordinate && std::fabs(p.y) <= MostCoordinate;
+}
+
+Vec3 At(const double* n) {
+    return {n[0], n[1], n[2]};
+}
+
+// A line's ends (one line: the walk hands out runs line by line).
+Vec3 LineStart(const Entity& e, const double* n) {
+    return e.has(Entity::Flat) ? Vec3{n[0], n[1], 0.0} : At(n);
+}
+Vec3 LineEnd(const Entity& e, const double* n) {
+    return e.has(Entity::Flat) ? Vec3{n[2], n[3], 0.0} : At(n + 3);
+}
+
+Vec3 Unit(Vec3 v) {
+    const double length = Length(v);
+    return length > 0 ? (1 / length) * v : Vec3{0, 0, 1};
+}
+
+// The circle, arc or ellipse as it is drawn; a sweep of 0 when it is none.
+EllipticArc ArcOf(const Entity& e, const double* n, const Transform& placed) {
+    EllipticArc arc;
+    if (e.kind == Kind::Ellipse) {
+        const Vec3 major = At(n + 3);
+        const Vec3 minor = n[9] * Cross(Unit(At(n + 6)), major);
+        arc.center = Xy(placed.point(At(n)));
+        arc.u = Xy(placed.vector(major));
+        arc.v = Xy(placed.vector(minor));
+        arc.start = n[10];
+        arc.sweep = CounterClockwiseSweep(n[10], n[11], 2 * std::numbers::pi);
+        return arc;
+    }
+    const Transform world = placed * ObjectCoordinates(At(n + 6));
+    const double r = std::fabs(n[3]);
+    arc.center = Xy(world.point(At(n)));
+    arc.u = Xy(world.vector({r, 0, 0}));
+    arc.v = Xy(world.vector({0, r, 0}));
+    if (e.kind == Kind::Circle) {
+        arc.sweep = r > 0 ? 2 * std::numbers::pi : 0;
+    } else {
+        arc.start = n[4] * Degree;
+        arc.sweep = r > 0 ? CounterClockwiseSweep(n[4], n[5], 360) * Degree : 0;
+    }
+    return arc;
+}
+
+std::size_t NumberCount(const Entity& e, const EntityList& list) {
+    switch (e.kind) {
+    case Kind::Line:
+        return LineNumbers(e);
+    case Kind::Arc:
+    case Kind::Circle:
+        return 9;
+    case Kind::Ellipse:
+        return 12;
+    case Kind::LwPolyline:
+    case Kind::Polyline2d:
+    case Kind::Polyline3d:
+        return (e.kind == Kind::Polyline3d ? 0 : 4) + 3 * std::size_t{e.count};
+    case Kind::Spline: {
+        const SplineCounts& s = list.splines[e.detail];
+        return 1 + s.knots + s.weights + 3 * (std::size_t{e.count} + s.fit) + 6;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool AllFinite(std::span<const double> numbers) {
+    for (const double v : numbers)
+        if (!std::isfinite(v) || std::fabs(v) > MostCoordinate) return false;
+    return true;
+}
+
+void AddPolylineSamples(const Entity& e, std::span<const double> n, const Transform& placed,
+                        std::vector<Vec2>& out) {
+    if (e.kind == Kind::Polyline3d) {
+        for (std::size_t i = 0; i + 2 < n.size(); i += 3)
+            out.push_back(Xy(placed.point(At(&n[i]))));
+        return;
+    }
+    const Transform world = placed * ObjectCoordinates(At(&n[1]));
+    const double elevation = n[0];
+    const std::span<const double> v = n.subspan(4);
+    const std::size_t count = v.size() / 3;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vec2 p{v[3 * i], v[3 * i + 1]};
+        out.push_back(Xy(world.point({p.x, p.y, elevation})));
+        const std::size_t j = i + 1 < count ? i + 1 : 0;
+        if (j == 0 && !e.has(Entity::Closed)) break;
+        if (const auto arc = ArcOfBulge(p, {v[3 * j], v[3 * j + 1]}, v[3 * i + 2])) {
+            const double middle = arc->start + arc->sweep / 2;
+            const Vec2 m = arc->center + arc->radius * Vec2{std::cos(middle), std::sin(middle)};
+            out.push_back(Xy(world.point({m.x, m.y, elevation})));
+        }
+    }
+}
+
+} // namespace
+
+void AppendBulgedPolyline(std::span<const double> v, bool closed, double elevation,
+                          const Transform& world, double tolerance, std::vector<Vec2>& out) {
+    const std::size_t count = v.size() / 3;
+    if (count == 0) return;
+    auto place = [&](Vec2 p) { return Xy(world.point({p.x, p.y, elevation})); };
+    const Vec2 first{v[0], v[1]};
+    out.push_back(place(first));
+    const std::size_t edges = closed && count > 1 ? count : count - 1;
+    for (std::size_t i = 0; i < edges; ++i) {
+        const std::size_t j = (i + 1) % count;
+        const Vec2 from{v[3 * i], v[3 * i + 1]};
+        const Vec2 to{v[3 * j], v[3 * j + 1]};
+        if (const auto arc = ArcOfBulge(from, to, v[3 * i + 2])) {
+            const Vec3 center = world.point({arc->center.x, arc->center.y, elevation});
+            const EllipticArc placed{Xy(center), Xy(world.vector({arc->radius, 0, 0})),
+                                     Xy(world.vector({0, arc->radius, 0})), arc->start, arc->sweep};
+            AppendArc(placed, tolerance, out);
+            out.back() = place(to); // the vertex as it stands, not as the arc computes it
+        } else {
+            out.push_back(place(to));
+        }
+    }
+}
+
+// Lines, millions in a drawing, before everything else.
+bool LineEnds(const Entity& line, const EntityList& list, const Transform& placed, Vec2& start,
+              Vec2& end) {
+    const double* n = list.numbers.data() + line.first;
+    if (!AllFinite({n, LineNumbers(line)})) return false;
+    start = Xy(placed.point(LineStart(line, n)));
+    end = Xy(placed.point(LineEnd(line, n)));
+    return IsSane(start) && IsSane(end);
+}
+
+bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const Transform& placed,
+                                std::vector<Vec2>& out) {
+    if (e.kind == Kind::Line) {
+        Vec2 start, end;
+        if (!LineEnds(e, list, placed, start, end)) return false;
+        out.push_back(start);
+        out.push_back(end);
+        return true;
+    }
+    const std::span<const double> n = list.numbersOf(e, NumberCount(e, list));
+    if (!AllFinite(n)) return false;
+    const std::size_t before = out.size();
+    switch (e.kind) {
+    case Kind::Arc:
+    case Kind::Circle:
+    case Kind::Ellipse: {
+        const EllipticArc arc = ArcOf(e, n.data(), placed);
+        if (arc.sweep == 0) break;
+        for (int i = 0; i <= ArcSamples; ++i)
+            out.push_back(arc.at(arc.start + arc.sweep * i / ArcSamples));
+        break;
+    }
+    case Kind::LwPolyline:
+    case Kind::Polyline2d:
+    case Kind::Polyline3d:
+        AddPolylineSamples(e, n, placed, out);
+        break;
+    case Kind::Spline:
+        if (!spline(e, list, placed, out, nullptr)) return false;
+        break;
+    default:
+        break;
+    }
+    for (std::size_t i = before; i < out.size(); ++i)
+        if (!IsSane(out[i])) {
+            out.resize(before);
+            return false;
+        }
+    return true;
+}
+
+bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Transform& placed,
+                             double tolerance, Pieces& out) {
+    if (e.kind == Kind::Line) {
+        Vec2 start, end;
+        if (!LineEnds(e, list, placed, start, end)) return false;
+        out.points.push_back(start);
+        out.points.push_back(end);
+        out.close();
+        return true;
+    }
+    const std::span<const double> n = list.numbersOf(e, NumberCount(e, list));
+    if (!AllFinite(n)) return false;
+    std::vector<Vec2>& points = out.points;
+    switch (e.kind) {
+    case Kind::Arc:
+    case Kind::Circle:
+    case Kind::Ellipse: {
+        const EllipticArc arc = ArcOf(e, n.data(), placed);
+        if (arc.sweep == 0) break;
+        points.push_back(arc.at(arc.start));
+        AppendArc(arc, tolerance, points);
+        break;
+    }
+    case Kind::LwPolyline:
+    case Kind::Polyline2d:
+        AppendBulgedPolyline(n.subspan(4), e.has(Entity::Closed), n[0],
+                             placed * ObjectCoordinates(At(&n[1])), tolerance, points);
+        break;
+    case Kind::Polyline3d:
+        for (std::size_t i = 0; i + 2 < n.size(); i += 3)
+            points.push_back(Xy(placed.point(At(&n[i]))));
+        if (e.has(Entity::Closed) && e.count > 1) points.push_back(Xy(placed.point(At(&n[0]))));
+        break;
+    case Kind::Spline:
+        if (!spline(e, list, placed, points, &tolerance)) {
+            out.discardOpen();
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    for (std::size_t i = out.begin(out.size()); i < points.size(); ++i)
+        if (!IsSane(points[i])) {
+            out.discardOpen();
+            return false;
+        }
+    out.close();
+    return true;
+}
+
+// Samples (tolerance null) or flattens a spline; its control points are
+// placed first, which B-splines allow for any affine map.
+bool EntityGeometry::spline(const Entity& e, const EntityList& list, const Transform& placed,
+                            std::vector<Vec2>& out, const double* tolerance) {
+    const SplineCounts& counts = list.splines[e.detail];
+    const double* n = list.numbers.data() + e.first;
+    const double degreeNumber = n[0];
+    const double* knots = n + 1;
+    const double* weights = knots + counts.knots;
+    const double* control = weights + counts.weights;
+    const double* fit = control + 3 * std::size_t{e.count};
+    const double* tangents = fit + 3 * std::size_t{counts.fit};
+
+    NurbsView view;
+    control_.clear();
+    if (e.count > 0) {
+        if (!(degreeNumber >= 1 && degreeNumber <= MostSplineDegree)) return false;
+        view.degree = static_cast<int>(degreeNumber);
+        for (std::size_t i = 0; i < e.count; ++i)
+            control_.push_back(Xy(placed.point(At(control + 3 * i))));
+        view.control = control_;
+        if (counts.knots == e.count + view.degree + 1) {
+            view.knots = {knots, counts.knots};
+        } else {
+            ClampedUniformKnots(view.degree, e.count, knots_);
+            view.knots = knots_;
+        }
+        if (counts.weights == e.count) view.weights = {weights, counts.weights};
+    } else {
+        fit_.clear();
+        for (std::size_t i = 0; i < counts.fit; ++i)
+            fit_.push_back(At(fit + 3 * i));
+        if (!tolerance) {
+            // The curve passes through its fit points.
+            for (const Vec3& p : fit_)
+                out.push_back(Xy(placed.point(p)));
+            return !fit_.empty();
+        }
+        const auto start =
+            e.has(Entity::HasStartTangent) ? std::optional<Vec3>(At(tangents)) : std::nullopt;
+        const auto end =
+            e.has(Entity::HasEndTangent) ? std::optional<Vec3>(At(tangents + 3)) : std::nullopt;
+        auto curve = InterpolateFitPoints(fit_, start, end);
+        if (!curve) {
+            // Points that make no curve are drawn as the polyline they are.
+            for (const Vec3& p : fit_)
+                out.push_back(Xy(placed.point(p)));
+            return !fit_.empty();
+        }
+        for (const Vec3& p : curve->control)
+            control_.push_back(Xy(placed.point(p)));
+        knots_ = std::move(curve->knots);
+        view.degree = 3;
+        view.control = control_;
+        view.knots = knots_;
+    }
+    if (!IsEvaluable(view)) return false;
+    if (tolerance)
+        AppendSpline(view, *tolerance, out);
+    else
+        AddSplineSamples(view, out);
+    return true;
+}
+
+} // namespace plimsek::convert

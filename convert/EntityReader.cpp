@@ -1,0 +1,692 @@
+#include "EntityReader.h"
+
+#include "TextReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+
+namespace plimsek::convert {
+
+namespace {
+
+constexpr std::uint8_t PolylineClosed = 1;
+constexpr std::uint8_t PolylineCurveFit = 2;
+constexpr std::uint8_t PolylineSplineFit = 4;
+constexpr std::uint8_t PolylineFitted = PolylineCurveFit | PolylineSplineFit;
+constexpr std::uint8_t Polyline3d = 8;
+constexpr std::uint8_t PolylineMesh = 16 | 64; // polygon mesh, polyface mesh
+constexpr std::uint8_t VertexSplineFrame = 16;
+
+// Beyond this many kind names (a file can make up any number), the rest are
+// counted under one name, so that memory does not grow with them.
+constexpr std::size_t MostKindNames = 64;
+constexpr const char* OtherKinds = "other kinds";
+
+// Kinds that are something other than lines: the display cannot show them
+// as strokes, so they are left out without regret.
+using namespace std::string_view_literals;
+constexpr std::array NotLines = {"TEXT"sv,
+                                 "MTEXT"sv,
+                                 "ATTRIB"sv,
+                                 "ATTDEF"sv,
+                                 "DIMENSION"sv,
+                                 "ARC_DIMENSION"sv,
+                                 "LARGE_RADIAL_DIMENSION"sv,
+                                 "HATCH"sv,
+                                 "MPOLYGON"sv,
+                                 "SOLID"sv,
+                                 "TRACE"sv,
+                                 "3DFACE"sv,
+                                 "POINT"sv,
+                                 "MESH"sv,
+                                 "POLYFACE"sv,
+                                 "3DSOLID"sv,
+                                 "REGION"sv,
+                                 "BODY"sv,
+                                 "SURFACE"sv,
+                                 "EXTRUDEDSURFACE"sv,
+                                 "LOFTEDSURFACE"sv,
+                                 "PLANESURFACE"sv,
+                                 "REVOLVEDSURFACE"sv,
+                                 "SWEPTSURFACE"sv,
+                                 "NURBSURFACE"sv,
+                                 "IMAGE"sv,
+                                 "WIPEOUT"sv,
+                                 "VIEWPORT"sv,
+                                 "SHAPE"sv,
+                                 "TOLERANCE"sv,
+                                 "OLEFRAME"sv,
+                                 "OLE2FRAME"sv,
+                                 "UNDERLAY"sv,
+                                 "PDFUNDERLAY"sv,
+                                 "DWFUNDERLAY"sv,
+                                 "DGNUNDERLAY"sv};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A name from the file as the report may print it: control characters, which
+// a terminal could take for commands, become '?'; kind names are kept short.
+std::string Printable(std::string_view name, std::size_t most = 1024) {
+    std::string text(name.substr(0, most));
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return text;
+}
+
+// Layer and block names are the same whatever their letters' case.
+std::string Key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
+// What every entity may carry besides its geometry.
+struct Common {
+    std::int32_t layer = 0;
+    bool invisible = false;
+    bool paper = false;
+};
+
+// Where a group code's number goes among an entity's numbers (DrawingData.h).
+struct Slot {
+    std::int32_t code;
+    std::uint8_t index;
+};
+
+// The same looked up by the code, every pair of an entity asking: -1 for none.
+using Slots = std::array<std::int8_t, 256>;
+template <std::size_t M> constexpr Slots MakeSlots(const std::array<Slot, M>& list) {
+    Slots slots;
+    slots.fill(-1);
+    for (const Slot& s : list) {
+        if (s.code < 0 || s.code >= static_cast<std::int32_t>(slots.size()) || slots[s.code] >= 0)
+            throw "a code beyond the table, or twice"; // fails the build
+        slots[s.code] = static_cast<std::int8_t>(s.index);
+    }
+    return slots;
+}
+
+int SlotOf(const Slots& slots, std::int32_t code) {
+    return code >= 0 && code < static_cast<std::int32_t>(slots.size()) ? slots[code] : -1;
+}
+
+constexpr Slots LineSlots =
+    MakeSlots(std::array<Slot, 6>{{{10, 0}, {20, 1}, {30, 2}, {11, 3}, {21, 4}, {31, 5}}});
+constexpr Slots ArcSlots = MakeSlots(std::array<Slot, 9>{
+    {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {51, 5}, {210, 6}, {220, 7}, {230, 8}}});
+constexpr Slots EllipseSlots = MakeSlots(std::array<Slot, 12>{{{10, 0},
+                                                               {20, 1},
+                                                               {30, 2},
+                                                               {11, 3},
+                                                               {21, 4},
+                                                               {31, 5},
+                                                               {210, 6},
+                                                               {220, 7},
+                                                               {230, 8},
+                                                               {40, 9},
+                                                               {41, 10},
+                                                               {42, 11}}});
+constexpr Slots PolylineSlots =
+    MakeSlots(std::array<Slot, 5>{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}}});
+constexpr Slots VertexSlots =
+    MakeSlots(std::array<Slot, 5>{{{10, 0}, {20, 1}, {30, 2}, {42, 3}, {70, 4}}});
+constexpr Slots InsertSlots = MakeSlots(std::array<Slot, 14>{{{10, 0},
+                                                              {20, 1},
+                                                              {30, 2},
+                                                              {41, 3},
+                                                              {42, 4},
+                                                              {43, 5},
+                                                              {50, 6},
+                                                              {70, 7},
+                                                              {71, 8},
+                                                              {44, 9},
+                                                              {45, 10},
+                                                              {210, 11},
+                                                              {220, 12},
+                                                              {230, 13}}});
+
+class Reader {
+public:
+    Reader(ByteSource& source, DrawingData& data) : text_(source), data_(data) {
+        data_.layers.push_back({"0"});
+        layers_.emplace("0", 0);
+    }
+
+    void run() {
+        next();
+        while (!end_) {
+            if (code_ == 0 && word() == "SECTION") {
+                section();
+            } else if (code_ == 0 && word() == "EOF") {
+                return;
+            } else {
+                next();
+            }
+        }
+    }
+
+private:
+    // The next pair into code_ and value_; false, and end_ set, at the end.
+    bool next() {
+        if (end_ || text_.atEnd()) {
+            end_ = true;
+            code_ = -1;
+            return false;
+        }
+        const std::uint64_t start = text_.offset();
+        if (!text_.tryReadGroupCode(code_)) throw BadGroupCode{start};
+        text_.readLine(value_);
+        return true;
+    }
+    // A pair of the entity being read: false at the next entity's code 0.
+    bool field() { return next() && code_ != 0; }
+
+    std::string_view word() {
+        const std::string_view w = Trimmed(value_.view());
+        if (code_ == 0 && w.size() != value_.view().size()) data_.displayReadsDifferently = true;
+        return w;
+    }
+    double number() const { return ConvertDouble(value_); }
+    long long integer() const { return Whole(number()); }
+    // Flags and counts are 16-bit in the format: a number beyond is none of them.
+    static long long Whole(double v) {
+        return v >= -2e9 && v <= 2e9 ? static_cast<long long>(v) : 0;
+    }
+
+    void section() {
+        if (!next()) return;
+        if (code_ != 2) return;
+        const std::string name = Key(word());
+        next();
+        if (name == "TABLES")
+            tables();
+        else if (name == "BLOCKS")
+            blocks();
+        else if (name == "ENTITIES")
+            entities([this]() -> EntityList& { return page(); }, false);
+        // Whatever is left of the section (all of it, for the others).
+        while (!end_ && !(code_ == 0 && word() == "ENDSEC"))
+            next();
+        next();
+    }
+
+    // Only the layer table matters: which layers are off or frozen.
+    void tables() {
+        while (!end_ && !(code_ == 0 && word() == "ENDSEC")) {
+            if (code_ == 0 && word() == "LAYER")
+                layer();
+            else
+                next();
+        }
+    }
+
+    void layer() {
+        std::string name;
+        bool frozen = false;
+        bool off = false;
+        while (field()) {
+            if (code_ == 2) name = std::string(word());
+            if (code_ == 70) frozen = (integer() & 1) != 0;
+            if (code_ == 62) off = integer() < 0;
+        }
+        Layer& layer = data_.layers[layerIndex(name)];
+        layer.frozen = frozen;
+        layer.off = off;
+    }
+
+    void blocks() {
+        while (!end_ && !(code_ == 0 && word() == "ENDSEC")) {
+            if (code_ == 0 && word() == "BLOCK")
+                block();
+            else
+                next();
+        }
+    }
+
+    void block() {
+        std::string name;
+        Vec3 base;
+        while (field()) {
+            if (code_ == 2 || (code_ == 3 && name.empty())) name = std::string(word());
+            if (code_ == 10) base.x = number();
+            if (code_ == 20) base.y = number();
+            if (code_ == 30) base.z = number();
+        }
+        EntityList list;
+        entities([&list]() -> EntityList& { return list; }, true);
+        if (!end_ && code_ == 0 && word() == "ENDBLK")
+            while (field()) {
+            }
+        ++data_.blockCount;
+        Block& block = data_.blocks[blockIndex(name)];
+        if (block.defined) return; // a second definition of a name: the first holds
+        block.defined = true;
+        block.name = Printable(name); // as the definition spells it, not a reference
+        block.base = base;
+        block.paperSpace = Key(name).starts_with("*PAPER_SPACE");
+        if (block.paperSpace)
+            data_.paperSpace += list.count();
+        else
+            block.entities = std::move(list);
+    }
+
+    // The model space's page that the next entity goes to: a new one when
+    // the last is full.
+    EntityList& page() {
+        auto& pages = data_.modelSpace;
+        if (pages.empty() || pages.back().numbers.size() >= DrawingData::ModelSpacePage) {
+            // Once one page is full, the drawing is large: the next are
+            // given their room at once rather than grown into it.
+            const bool large = !pages.empty();
+            pages.emplace_back();
+            if (large) pages.back().numbers.reserve(DrawingData::ModelSpacePage + 64);
+        }
+        return pages.back();
+    }
+
+    // Entities to the end of their section or block, each into the list
+    // that `into()` gives.
+    template <class Into> void entities(Into&& into, bool inBlock) {
+        while (!end_) {
+            if (code_ != 0) {
+                next();
+                continue;
+            }
+            const std::string_view name = word();
+            if (name == "ENDSEC" || name == "ENDBLK" || name == "EOF") return;
+            entity(into(), inBlock, name);
+        }
+    }
+
+    // Reads one entity, from its code 0, whose word is `name`, to the next one.
+    void entity(EntityList& list, bool inBlock, std::string_view name) {
+        if (name == "VERTEX" || name == "SEQEND") {
+            while (field()) {
+            }
+            return;
+        }
+        countRead(name);
+        if (name == "LINE")
+            line(list, inBlock);
+        else if (name == "ARC" || name == "CIRCLE")
+            arc(list, inBlock, name == "CIRCLE");
+        else if (name == "ELLIPSE")
+            ellipse(list, inBlock);
+        else if (name == "LWPOLYLINE")
+            lwPolyline(list, inBlock);
+        else if (name == "POLYLINE")
+            polyline(list, inBlock);
+        else if (name == "SPLINE")
+            spline(list, inBlock);
+        else if (name == "INSERT")
+            insert(list, inBlock);
+        else
+            leftOut(list, inBlock, name);
+    }
+
+    bool common(Common& c) {
+        switch (code_) {
+        case 8:
+            c.layer = layerOf(value_.view());
+            return true;
+        case 60:
+            c.invisible = integer() == 1;
+            return true;
+        case 67:
+            c.paper = integer() == 1;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Adds an entity whose numbers were just appended from `first` on; one
+    // in the paper space of the ENTITIES section is only counted.
+    Entity* add(EntityList& list, bool inBlock, const Common& c, Kind kind, std::size_t first,
+                std::uint8_t flags = 0, std::uint32_t count = 0, std::uint32_t detail = 0) {
+        if (c.paper && !inBlock) {
+            ++data_.paperSpace;
+            list.numbers.resize(first);
+            return nullptr;
+        }
+        Entity e;
+        e.kind = kind;
+        e.flags = static_cast<std::uint8_t>(flags | (c.invisible ? Entity::Invisible : 0));
+        e.layer = c.layer;
+        e.count = count;
+        e.detail = detail;
+        e.first = first;
+        list.entities.push_back(e);
+        return &list.entities.back();
+    }
+
+    // Reads an entity's pairs, each number whose code `slots` names into its place.
+    template <std::size_t N> void fields(std::array<double, N>& n, const Slots& slots, Common& c) {
+        while (field()) {
+            if (common(c)) continue;
+            if (const int i = SlotOf(slots, code_); i >= 0) n[i] = number();
+        }
+    }
+
+    // A line joins the run of lines before it when it is alike; one with both
+    // ends at z +0 (nearly all) keeps four numbers, and gives back +0 for z.
+    void line(EntityList& list, bool inBlock) {
+        Common c;
+        std::array<double, 6> n{};
+        fields(n, LineSlots, c);
+        if (c.paper && !inBlock) {
+            ++data_.paperSpace;
+            return;
+        }
+        const bool flat = IsPositiveZero(n[2]) && IsPositiveZero(n[5]);
+        const std::uint8_t flags =
+            (c.invisible ? Entity::Invisible : 0) | (flat ? Entity::Flat : 0);
+        Entity* run = list.entities.empty() ? nullptr : &list.entities.back();
+        if (!run || run->kind != Kind::Line || run->flags != flags || run->layer != c.layer ||
+            run->count == std::numeric_limits<std::uint32_t>::max() ||
+            run->first + run->count * LineNumbers(*run) != list.numbers.size()) {
+            Entity e;
+            e.kind = Kind::Line;
+            e.flags = flags;
+            e.layer = c.layer;
+            e.first = list.numbers.size();
+            list.entities.push_back(e);
+            run = &list.entities.back();
+        }
+        ++run->count;
+        if (flat)
+            list.numbers.insert(list.numbers.end(), {n[0], n[1], n[3], n[4]});
+        else
+            append(list, n);
+    }
+
+    static bool IsPositiveZero(double v) { return v == 0 && !std::signbit(v); }
+
+    void arc(EntityList& list, bool inBlock, bool circle) {
+        Common c;
+        std::array<double, 9> n{0, 0, 0, 0, 0, 360, 0, 0, 1};
+        fields(n, ArcSlots, c);
+        if (circle) {
+            n[4] = 0;
+            n[5] = 360;
+        }
+        add(list, inBlock, c, circle ? Kind::Circle : Kind::Arc, append(list, n));
+    }
+
+    void ellipse(EntityList& list, bool inBlock) {
+        Common c;
+        std::array<double, 12> n{0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 2 * std::numbers::pi};
+        fields(n, EllipseSlots, c);
+        add(list, inBlock, c, Kind::Ellipse, append(list, n));
+    }
+
+    void lwPolyline(EntityList& list, bool inBlock) {
+        Common c;
+        const std::size_t first = append(list, std::array<double, 4>{0, 0, 0, 1});
+        std::vector<double>& n = list.numbers;
+        std::uint8_t flags = 0;
+        std::size_t count = 0;
+        while (field()) {
+            if (code_ == 10) {
+                n.insert(n.end(), {number(), 0.0, 0.0}); // x, y, bulge
+                ++count;
+            } else if (code_ == 20 && count > 0) {
+                n[n.size() - 2] = number();
+            } else if (code_ == 42 && count > 0) {
+                n.back() = number();
+            } else if (code_ == 70) {
+                flags = (integer() & PolylineClosed) ? Entity::Closed : 0;
+            } else if (code_ == 38) {
+                n[first] = number();
+            } else if (code_ >= 210 && code_ <= 230 && code_ % 10 == 0) {
+                n[first + 1 + (code_ - 210) / 10] = number();
+            } else {
+                common(c);
+            }
+        }
+        add(list, inBlock, c, Kind::LwPolyline, first, flags, Count(count));
+    }
+
+    void polyline(EntityList& list, bool inBlock) {
+        Common c;
+        std::array<double, 5> header{0, 0, 0, 1, 0}; // elevation, extrusion, flags
+        fields(header, PolylineSlots, c);
+        const long long flags = Whole(header[4]);
+        const bool is3d = (flags & Polyline3d) != 0;
+        const bool mesh = (flags & PolylineMesh) != 0;
+        const bool splineFit = (flags & PolylineSplineFit) != 0;
+        const std::size_t first = list.numbers.size();
+        if (!is3d && !mesh)
+            append(list, std::array<double, 4>{header[0], header[1], header[2], header[3]});
+        std::size_t count = 0;
+        while (!end_ && code_ == 0 && word() == "VERTEX") {
+            // x, y, z, bulge, flags, and whether x and y were there
+            std::array<double, 7> v{};
+            while (field()) {
+                if (const int i = SlotOf(VertexSlots, code_); i >= 0) {
+                    v[i] = number();
+                    if (i < 2) v[5 + i] = 1;
+                }
+            }
+            if (v[5] == 0 || v[6] == 0) data_.displayReadsDifferently = true;
+            if (mesh) continue;
+            if (splineFit && (Whole(v[4]) & VertexSplineFrame)) {
+                data_.displayReadsDifferently = true;
+                continue;
+            }
+            list.numbers.insert(list.numbers.end(), {v[0], v[1], is3d ? v[2] : v[3]});
+            ++count;
+        }
+        if (!end_ && code_ == 0 && word() == "SEQEND")
+            while (field()) {
+            }
+        if (inBlock || c.paper || mesh) data_.displayReadsDifferently = true;
+        if (mesh) {
+            list.numbers.resize(first);
+            addLeftOut(list, inBlock, c, "POLYLINE mesh", LeftOutReason::NotLines);
+            return;
+        }
+        const std::uint8_t kept = ((flags & PolylineClosed) ? Entity::Closed : 0) |
+                                  ((flags & PolylineFitted) ? Entity::Fitted : 0);
+        add(list, inBlock, c, is3d ? Kind::Polyline3d : Kind::Polyline2d, first, kept,
+            Count(count));
+    }
+
+    // Appends a point of a list of them (code 10 or 11 starts one, 20 and
+    // 30 or 21 and 31 fill in its y and z).
+    bool listPoint(std::vector<double>& points, int xCode) {
+        if (code_ == xCode) {
+            points.insert(points.end(), {number(), 0.0, 0.0});
+        } else if ((code_ == xCode + 10 || code_ == xCode + 20) && !points.empty()) {
+            points[points.size() - (code_ == xCode + 10 ? 2 : 1)] = number();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void spline(EntityList& list, bool inBlock) {
+        Common c;
+        double degree = 3;
+        knots_.clear();
+        weights_.clear();
+        control_.clear();
+        fit_.clear();
+        std::array<double, 6> tangents{};
+        std::uint8_t flags = 0;
+        while (field()) {
+            if (code_ == 71) {
+                degree = number();
+            } else if (code_ == 40) {
+                knots_.push_back(number());
+            } else if (code_ == 41) {
+                weights_.push_back(number());
+            } else if (listPoint(control_, 10) || listPoint(fit_, 11)) {
+            } else if (code_ % 10 == 2 || code_ % 10 == 3) {
+                // Start (12, 22, 32) and end (13, 23, 33) tangents.
+                const int end = code_ % 10 == 3;
+                const int axis = code_ / 10 - 1;
+                if (axis < 0 || axis > 2) {
+                    common(c);
+                    continue;
+                }
+                tangents[3 * end + axis] = number();
+                if (axis == 0) flags |= end ? Entity::HasEndTangent : Entity::HasStartTangent;
+            } else {
+                common(c);
+            }
+        }
+        const std::size_t first = list.numbers.size();
+        list.numbers.push_back(degree);
+        for (const auto* part : {&knots_, &weights_, &control_, &fit_})
+            list.numbers.insert(list.numbers.end(), part->begin(), part->end());
+        list.numbers.insert(list.numbers.end(), tangents.begin(), tangents.end());
+        const std::uint32_t detail = Count(list.splines.size());
+        list.splines.push_back(
+            {Count(knots_.size()), Count(weights_.size()), Count(fit_.size() / 3)});
+        if (!add(list, inBlock, c, Kind::Spline, first, flags, Count(control_.size() / 3), detail))
+            list.splines.pop_back();
+    }
+
+    void insert(EntityList& list, bool inBlock) {
+        Common c;
+        std::int32_t block = -1;
+        // Insertion point, scale, rotation, columns, rows, spacing, extrusion.
+        std::array<double, 14> n{0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 1};
+        while (field()) {
+            if (code_ == 2) {
+                block = blockIndex(word());
+                continue;
+            }
+            if (common(c)) continue;
+            if (const int i = SlotOf(InsertSlots, code_); i >= 0) n[i] = number();
+        }
+        // Grid counts are 16-bit in the format; none is less than one.
+        for (const int k : {7, 8})
+            n[k] = std::isfinite(n[k]) ? std::clamp(std::trunc(n[k]), 1.0, 32767.0) : 1.0;
+        if (block < 0) {
+            addLeftOut(list, inBlock, c, "INSERT without a block name", LeftOutReason::Unreadable);
+            return;
+        }
+        add(list, inBlock, c, Kind::Insert, append(list, n), 0, 0,
+            static_cast<std::uint32_t>(block));
+    }
+
+    void leftOut(EntityList& list, bool inBlock, std::string_view name) {
+        // The name stands in the reader's line, which the fields overwrite.
+        const std::string kind(name);
+        Common c;
+        while (field())
+            common(c);
+        name = kind;
+        const bool notLines = std::find(NotLines.begin(), NotLines.end(), name) != NotLines.end();
+        addLeftOut(list, inBlock, c, name,
+                   notLines ? LeftOutReason::NotLines : LeftOutReason::Unknown);
+    }
+
+    void addLeftOut(EntityList& list, bool inBlock, const Common& c, std::string_view name,
+                    LeftOutReason reason) {
+        auto& names = data_.leftOutNames;
+        auto it = std::find(names.begin(), names.end(), Printable(name, 64));
+        if (it == names.end()) {
+            if (names.size() < MostKindNames) {
+                names.emplace_back(Printable(name, 64));
+                it = names.end() - 1;
+            } else {
+                it = std::find(names.begin(), names.end(), OtherKinds);
+                if (it == names.end()) it = names.insert(names.end(), OtherKinds);
+            }
+        }
+        Entity* e = add(list, inBlock, c, Kind::LeftOut, list.numbers.size(), 0, 0,
+                        static_cast<std::uint32_t>(it - names.begin()));
+        if (e) e->reason = static_cast<std::uint8_t>(reason);
+    }
+
+    template <std::size_t N> std::size_t append(EntityList& list, const std::array<double, N>& n) {
+        const std::size_t first = list.numbers.size();
+        list.numbers.insert(list.numbers.end(), n.begin(), n.end());
+        return first;
+    }
+
+    static std::uint32_t Count(std::size_t n) {
+        return static_cast<std::uint32_t>(
+            std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
+    }
+
+    void countRead(std::string_view name) {
+        if (lastKind_ && name == lastKindName_) {
+            ++*lastKind_;
+            return;
+        }
+        auto it = data_.read.find(Printable(name, 64));
+        if (it == data_.read.end()) {
+            const std::string key =
+                data_.read.size() >= MostKindNames ? OtherKinds : Printable(name, 64);
+            it = data_.read.emplace(key, 0).first;
+        }
+        lastKindName_ = it->first;
+        lastKind_ = &it->second;
+        ++*lastKind_;
+    }
+
+    std::int32_t layerOf(std::string_view name) {
+        name = Trimmed(name);
+        if (name == lastLayerName_) return lastLayer_;
+        lastLayerName_ = name;
+        lastLayer_ = layerIndex(name);
+        return lastLayer_;
+    }
+
+    std::int32_t layerIndex(std::string_view name) {
+        auto [it, added] = layers_.emplace(Key(name), static_cast<std::int32_t>(layers_.size()));
+        if (added) data_.layers.push_back({std::string(name)});
+        return it->second;
+    }
+
+    std::int32_t blockIndex(std::string_view name) {
+        auto [it, added] =
+            blockIndexes_.emplace(Key(name), static_cast<std::int32_t>(blockIndexes_.size()));
+        if (added) data_.blocks.push_back(Block{Printable(name)});
+        return it->second;
+    }
+
+    TextReader text_;
+    DrawingData& data_;
+    Line value_;
+    std::int32_t code_ = 0;
+    bool end_ = false;
+
+    std::unordered_map<std::string, std::int32_t> layers_;
+    std::unordered_map<std::string, std::int32_t> blockIndexes_;
+    std::string lastLayerName_ = "0";
+    std::int32_t lastLayer_ = 0;
+    std::string lastKindName_;
+    std::int64_t* lastKind_ = nullptr;
+    // A spline's lists, kept from one spline to the next.
+    std::vector<double> knots_, weights_, control_, fit_;
+};
+
+} // namespace
+
+void ReadDrawing(ByteSource& source, DrawingData& data) {
+    // The reader holds a 128 KiB buffer: on the heap, not the stack.
+    auto reader = std::make_unique<Reader>(source, data);
+    reader->run();
+}
+
+} // namespace plimsek::convert

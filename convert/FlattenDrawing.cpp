@@ -1,0 +1,93 @@
+#include "FlattenDrawing.h"
+
+#include "BlockWalk.h"
+#include "EntityGeometry.h"
+#include "Fit.h"
+
+#include <algorithm>
+
+namespace plimsek::convert {
+
+namespace {
+
+class Sampler final : public PlacementVisitor {
+public:
+    void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+        points_.clear();
+        if (!geometry_.addSamples(e, list, placed, points_)) {
+            ++unreadable;
+            return;
+        }
+        for (const Vec2 p : points_)
+            extent.add(p);
+        samples += points_.size();
+        ++readable;
+    }
+    Extent extent;
+    std::int64_t unreadable = 0;
+    // What the pieces will about hold: their points exactly for lines and
+    // straight polylines, the room taken by the pieces rather than grown into.
+    std::size_t samples = 0;
+    std::size_t readable = 0;
+
+private:
+    EntityGeometry geometry_;
+    std::vector<Vec2> points_;
+};
+
+class Flattener final : public PlacementVisitor {
+public:
+    Flattener(double tolerance, std::size_t most, Pieces& pieces)
+        : tolerance_(tolerance), most_(most), pieces_(pieces) {}
+    void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+        if (pieces_.points.size() >= most_) {
+            ++cut;
+            return;
+        }
+        geometry_.flatten(e, list, placed, tolerance_, pieces_);
+    }
+    std::int64_t cut = 0;
+
+private:
+    EntityGeometry geometry_;
+    double tolerance_;
+    std::size_t most_;
+    Pieces& pieces_;
+};
+
+} // namespace
+
+FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
+    FlatDrawing flat;
+    ConvertReport& r = flat.report;
+
+    Sampler sampler;
+    const WalkCounts counts = WalkModelSpace(data, sampler, limits.placements);
+    flat.tolerance = FlatteningShare * sampler.extent.largerSide();
+    flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
+    flat.pieces.ends.reserve(std::min(sampler.readable, limits.points));
+    Flattener flattener(flat.tolerance, limits.points, flat.pieces);
+    WalkModelSpaceOnce(data, flattener, limits.placements);
+
+    r.read = data.read;
+    r.blocks = data.blockCount;
+    for (std::size_t i = 0; i < data.leftOutNames.size(); ++i) {
+        const std::string& name = data.leftOutNames[i];
+        if (const auto n = counts.leftOut[int(LeftOutReason::NotLines)][i]) r.notLines[name] += n;
+        if (const auto n = counts.leftOut[int(LeftOutReason::Unknown)][i]) r.unknown[name] += n;
+        r.unreadable += counts.leftOut[int(LeftOutReason::Unreadable)][i];
+    }
+    r.unreadable += sampler.unreadable;
+    r.paperSpace = data.paperSpace;
+    r.hiddenLayers = counts.hiddenLayers;
+    r.missingBlocks = counts.missingBlocks;
+    r.placementsCut = counts.placementsCut;
+    r.pointsCut = flattener.cut;
+    r.pieces = static_cast<std::int64_t>(flat.pieces.size());
+    flat.extent = ExtentOf(flat.pieces.points);
+    r.width = flat.extent.width();
+    r.height = flat.extent.height();
+    return flat;
+}
+
+} // namespace plimsek::convert

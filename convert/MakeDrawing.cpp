@@ -1,0 +1,60 @@
+#include "MakeDrawing.h"
+
+#include "Arrange.h"
+#include "Budget.h"
+#include "DxfWriter.h"
+#include "Fit.h"
+#include "FlattenDrawing.h"
+#include "Join.h"
+#include "ReportText.h"
+
+#include <utility>
+
+namespace plimsek::convert {
+
+namespace {
+
+// What the drawing held instead of lines, for the user who expected a picture.
+std::string NothingToDraw(const ConvertReport& r) {
+    std::string why = KindList(r.notLines);
+    auto also = [&why](std::int64_t n, const std::string& what) {
+        if (n > 0) why += (why.empty() ? "" : ", ") + Number(n) + " " + what;
+    };
+    for (const auto& [name, count] : r.unknown)
+        also(count, name);
+    also(r.paperSpace, "in paper space");
+    also(r.hiddenLayers, "on layers that are off or frozen");
+    also(r.missingBlocks, "references to blocks the file does not define");
+    also(r.unreadable, "unreadable");
+    also(r.pieces, r.pieces == 1 ? "piece of no size" : "pieces of no size");
+    return "nothing to draw: " + (why.empty() ? std::string("the drawing has no entities") : why);
+}
+
+} // namespace
+
+std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& limits) {
+    FlatDrawing flat = FlattenDrawing(std::move(data), limits);
+    report = flat.report;
+    const Extent extent = flat.extent;
+    const double side = extent.largerSide();
+    if (!(side > 0)) throw ConvertError(NothingToDraw(report));
+
+    // Each step's input is given back once the next has what it needs.
+    const Fit fit = FitInto(extent);
+    GridPolylines grid =
+        JoinToGrid(flat.pieces, JoinShare * side, fit, report.strokes, report.emptyStrokes);
+    flat.pieces = {};
+    if (grid.size() == 0) throw ConvertError(NothingToDraw(report));
+
+    Budgeted budgeted = FitBudget(grid);
+    grid = {};
+    report.dropped = budgeted.dropped;
+    report.tolerance = budgeted.tolerance / GridSteps / fit.scale;
+    const GridPolylines polylines =
+        ArrangeForDisplay(budgeted.strokes, TableEntries, report.breaks);
+    report.polylines = static_cast<std::int64_t>(polylines.size());
+    report.points = static_cast<std::int64_t>(polylines.points.size()) - report.breaks;
+    return WriteR12(polylines);
+}
+
+} // namespace plimsek::convert

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace plimsek::convert {
+
+// Writes a file all at once or not at all: the text goes to a new temporary
+// file in the same folder, which replaces `out` only when it is complete, so
+// a failure leaves `out` as it was and no half file. A symbolic link is
+// written through to the file it leads to; a FIFO, a device or a terminal
+// is written to as it is, since it cannot be replaced. Throws ConvertError
+// with the system's reason. `out` must not be the file `in` is, under any name.
+void WriteWhole(const std::filesystem::path& out, const std::filesystem::path& in,
+                std::string_view text);
+
+// Whether the two names are one file (the same device and inode), so that
+// neither a second name nor a link hides it.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+} // namespace plimsek::convert

@@ -1,0 +1,164 @@
+// plimsek-convert as a user runs it: its options, exit statuses and what it
+// tells; the pieces it prints for other readers to compare with; and its
+// output read by another DXF reader (ezdxf, where it is installed).
+
+#include "convert/ConvertTestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace plimsek::test;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Tool(const QStringList& arguments) {
+    QProcess process;
+    process.start(TOOL_PATH, arguments);
+    Run run;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "did not finish";
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+const QByteArray TwoLines = Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|0|TEXT|8|0|1|a|"
+                                    "0|LINE|8|0|10|0.1|20|5|11|3|21|4|");
+
+} // namespace
+
+class TestConvertCommand : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString in;
+
+private slots:
+    void initTestCase() {
+        in = dir.filePath("in.dxf");
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(TwoLines);
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("--help") << QStringList{"--help"} << 0
+                                << QByteArray("usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n")
+                                << QByteArray();
+        QTest::newRow("--version")
+            << QStringList{"--version"} << 0 << QByteArray("plimsek-convert " PLIMSEK_VERSION "\n")
+            << QByteArray();
+        QTest::newRow("nothing") << QStringList{} << 2 << QByteArray()
+                                 << QByteArray(
+                                        "plimsek-convert: give a drawing and an output file\n"
+                                        "usage: ");
+        QTest::newRow("one file") << QStringList{"in.dxf"} << 2 << QByteArray()
+                                  << QByteArray("plimsek-convert: give a drawing");
+        QTest::newRow("three files") << QStringList{"a", "b", "c"} << 2 << QByteArray()
+                                     << QByteArray("plimsek-convert: give a drawing");
+        QTest::newRow("an unknown option")
+            << QStringList{"--fast", "a", "b"} << 2 << QByteArray()
+            << QByteArray("plimsek-convert: unknown option --fast\n");
+        QTest::newRow("--pieces with two files")
+            << QStringList{"--pieces", "a", "b"} << 2 << QByteArray()
+            << QByteArray("plimsek-convert: --pieces takes one");
+    }
+    void usage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        const Run run = Tool(arguments);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.out.startsWith(out) && (out.isEmpty() == run.out.isEmpty()), run.out);
+        QVERIFY2(run.err.startsWith(err) && (err.isEmpty() == run.err.isEmpty()), run.err);
+    }
+
+    void converts() {
+        const QString out = dir.filePath("out.dxf");
+        const Run run = Tool({in, out});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.startsWith("read: 2 LINE, 1 TEXT\n"
+                                    "left out: 1 TEXT (not lines)\n"),
+                 run.err);
+        QVERIFY2(run.err.contains("\nwritten: 2 polylines, 4 points\n"), run.err);
+
+        // Standard output gets the very same bytes, --quiet nothing but them.
+        const Run piped = Tool({"--quiet", in, "-"});
+        QCOMPARE(piped.status, 0);
+        QCOMPARE(piped.err, QByteArray());
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(piped.out, file.readAll());
+    }
+
+    void errors_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("missing") << "missing.dxf" << QByteArray("missing.dxf: File not found.\n");
+        QTest::newRow("nothing to draw") << "text.dxf" << QByteArray("nothing to draw: 1 TEXT\n");
+    }
+    void errors() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, err);
+        QFile text(dir.filePath("text.dxf"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(Drawing("0|TEXT|8|0|1|a|"));
+        text.close();
+        const Run run = Tool({"--quiet", dir.filePath(file), dir.filePath("never.dxf")});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.startsWith("plimsek-convert: ") && run.err.endsWith(err), run.err);
+        QVERIFY(!QFile::exists(dir.filePath("never.dxf")));
+    }
+
+    // The pieces, exactly as other readers' are compared with them.
+    void pieces() {
+        const Run run = Tool({"--pieces", in});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QByteArray("0 0\n1 1\n\n0.10000000000000001 5\n3 4\n\n"));
+        QCOMPARE(run.err, QByteArray());
+    }
+
+    // Another reader takes the output as a well-formed R12 drawing.
+    void readByEzdxf() {
+        const QString out = dir.filePath("for-ezdxf.dxf");
+        QCOMPARE(Tool({"--quiet", in, out}).status, 0);
+        QProcess python;
+        python.start("/usr/bin/python3", {"-c", R"(
+import sys
+try:
+    import ezdxf
+except ImportError:
+    sys.exit(77)
+doc = ezdxf.readfile(sys.argv[1])
+auditor = doc.audit()
+kinds = sorted({e.dxftype() for e in doc.modelspace()})
+print(doc.dxfversion, len(auditor.errors), len(auditor.fixes), kinds, len(doc.modelspace()))
+)",
+                                          out});
+        QVERIFY(python.waitForFinished(60000));
+        if (python.exitCode() == 77) QSKIP("python3-ezdxf is not installed");
+        QCOMPARE(python.readAllStandardError(), QByteArray());
+        QCOMPARE(python.readAllStandardOutput(), QByteArray("AC1009 0 0 ['POLYLINE'] 2\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConvertCommand)
+#include "tst_convertcommand.moc"

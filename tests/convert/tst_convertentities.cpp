@@ -1,0 +1,341 @@
+// Each entity kind and each transform, read and flattened as the converter
+// does it, against points this test works out by hand: the exact vertices,
+// and for curves the circle or ellipse each flattened point must lie on, with
+// every chord within 0.05 % of the drawing's larger side of it.
+
+#include "convert/ConvertTestSupport.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace plimsek;
+using namespace plimsek::convert;
+using namespace plimsek::test;
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+// One part of an expected piece: a point as it stands, or the points inside
+// an arc of the ellipse c + cos(t) u + sin(t) v for t from t0 to t1.
+struct Run {
+    bool arc = false;
+    Vec2 p;
+    Vec2 c, u, v;
+    double t0 = 0, t1 = 0;
+    Vec2 at(double t) const { return c + std::cos(t) * u + std::sin(t) * v; }
+};
+using Piece = QList<Run>;
+using Expected = QList<Piece>;
+
+Run P(double x, double y) {
+    return {false, {x, y}};
+}
+Run Arc(Vec2 c, Vec2 u, Vec2 v, double t0, double t1) {
+    return {true, {}, c, u, v, t0, t1};
+}
+// An arc with the points at its ends: the whole of a curve entity.
+Piece Curve(Vec2 c, Vec2 u, Vec2 v, double t0, double t1) {
+    const Run inside = Arc(c, u, v, t0, t1);
+    const Vec2 a = inside.at(t0), b = inside.at(t1);
+    return {P(a.x, a.y), inside, P(b.x, b.y)};
+}
+
+bool Near(Vec2 a, Vec2 b, double scale) {
+    return Length(a - b) <= 1e-9 * std::max(1.0, scale);
+}
+
+// The parameter of p on the arc's ellipse, when p is on it.
+bool OnArc(const Run& r, Vec2 p, double& t) {
+    const double det = Cross(r.u, r.v);
+    const Vec2 d = p - r.c;
+    const Vec2 q{Cross(d, r.v) / det, Cross(r.u, d) / det};
+    if (std::fabs(Length(q) - 1) > 1e-9) return false;
+    t = std::atan2(q.y, q.x);
+    // Unwrapped into the arc's own range.
+    const double lo = std::min(r.t0, r.t1) - 1e-9, hi = std::max(r.t0, r.t1) + 1e-9;
+    while (t < lo)
+        t += 2 * Pi;
+    while (t > hi)
+        t -= 2 * Pi;
+    return t >= lo;
+}
+
+double DistanceToChord(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a;
+    const double l2 = Dot(ab, ab);
+    const double s = l2 > 0 ? std::clamp(Dot(p - a, ab) / l2, 0.0, 1.0) : 0;
+    return Length(p - (a + s * ab));
+}
+
+QString Text(Vec2 p) {
+    return QStringLiteral("(%1, %2)").arg(p.x, 0, 'g', 12).arg(p.y, 0, 'g', 12);
+}
+
+// Empty when `got` is the expected piece; else what differs.
+QString Compare(std::span<const Vec2> got, const Piece& want, double tolerance, double scale) {
+    std::size_t i = 0;
+    for (qsizetype j = 0; j < want.size(); ++j) {
+        const Run& r = want[j];
+        if (!r.arc) {
+            if (i >= got.size()) return "missing point " + Text(r.p);
+            if (!Near(got[i], r.p, scale))
+                return QStringLiteral("point %1 is %2, not %3").arg(i).arg(Text(got[i]), Text(r.p));
+            ++i;
+            continue;
+        }
+        // The arc runs from the point before it to the point after it.
+        if (i == 0 || j + 1 >= want.size() || want[j + 1].arc) return "a bad case";
+        const Vec2 end = want[j + 1].p;
+        std::vector<double> params{r.t0};
+        std::vector<Vec2> points{got[i - 1]};
+        double t = 0;
+        while (i < got.size() && !Near(got[i], end, scale)) {
+            if (!OnArc(r, got[i], t)) return "point " + Text(got[i]) + " is off the arc";
+            if ((t - params.back()) * (r.t1 - r.t0) <= 0) return "the arc turns back";
+            params.push_back(t);
+            points.push_back(got[i++]);
+        }
+        params.push_back(r.t1);
+        points.push_back(end);
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            const Vec2 middle = r.at((params[k] + params[k + 1]) / 2);
+            const double error = DistanceToChord(middle, points[k], points[k + 1]);
+            if (error > tolerance)
+                return QStringLiteral("a chord strays %1 from the arc").arg(error);
+        }
+    }
+    if (i != got.size()) return QStringLiteral("%1 points more").arg(got.size() - i);
+    return {};
+}
+
+// Layers: OFF is off, FROZEN is frozen, ON is on.
+const QByteArray Layers = "0|LAYER|2|OFF|70|0|62|-7|0|LAYER|2|FROZEN|70|1|62|7|"
+                          "0|LAYER|2|ON|70|0|62|7|";
+
+QByteArray BlockText(const QByteArray& name, const QByteArray& base, const QByteArray& entities) {
+    return "0|BLOCK|8|0|2|" + name + "|70|0|" + base + "|" + entities + "0|ENDBLK|8|0|";
+}
+
+const QByteArray UnitLine = "0|LINE|8|0|10|1|20|0|11|3|21|1|";
+
+} // namespace
+
+Q_DECLARE_METATYPE(Expected)
+
+class TestConvertEntities : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pieces_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<Expected>("expected");
+        const double r2 = std::sqrt(0.5);
+
+        QTest::newRow("LINE") << Drawing("0|LINE|8|0|10|1|20|2|30|5|11|4|21|6|31|5|")
+                              << Expected{{P(1, 2), P(4, 6)}};
+        QTest::newRow("ARC, counter-clockwise from start to end")
+            << Drawing("0|ARC|8|0|10|5|20|5|40|2|50|90|51|0|")
+            << Expected{Curve({5, 5}, {2, 0}, {0, 2}, Pi / 2, 2 * Pi)};
+        QTest::newRow("ARC, extrusion (0, 0, -1): mirrored")
+            << Drawing("0|ARC|8|0|10|5|20|3|40|2|50|0|51|90|210|0|220|0|230|-1|")
+            << Expected{Curve({-5, 3}, {-2, 0}, {0, 2}, 0, Pi / 2)};
+        QTest::newRow("CIRCLE") << Drawing("0|CIRCLE|8|0|10|1|20|1|40|3|")
+                                << Expected{Curve({1, 1}, {3, 0}, {0, 3}, 0, 2 * Pi)};
+        // Extrusion (0, -0.6, 0.8): the object x axis is the world's X, its
+        // y axis (0, 0.8, 0.6); the centre (1, 2, 3) is at y 0.8 * 2 - 0.6 * 3.
+        QTest::newRow("CIRCLE in a tilted plane")
+            << Drawing("0|CIRCLE|8|0|10|1|20|2|30|3|40|5|210|0|220|-0.6|230|0.8|")
+            << Expected{Curve({1, 1.6 - 1.8}, {5, 0}, {0, 4}, 0, 2 * Pi)};
+        QTest::newRow("ELLIPSE, partial")
+            << Drawing("0|ELLIPSE|8|0|10|2|20|1|11|4|21|0|40|0.5|41|0.5|42|3|")
+            << Expected{Curve({2, 1}, {4, 0}, {0, 2}, 0.5, 3)};
+        QTest::newRow("ELLIPSE, rotated major axis, extrusion (0, 0, -1)")
+            << Drawing("0|ELLIPSE|8|0|10|0|20|0|11|0|21|3|40|0.5|41|0|42|6.283185307179586|"
+                       "210|0|220|0|230|-1|")
+            << Expected{Curve({0, 0}, {0, 3}, {1.5, 0}, 0, 2 * Pi)};
+        // Bulge 1 is a half circle, counter-clockwise: from (10, 0) round (15, 5) to (10, 10).
+        QTest::newRow("LWPOLYLINE, bulge and closed")
+            << Drawing("0|LWPOLYLINE|8|0|90|4|70|1|10|0|20|0|10|10|20|0|42|1|10|10|20|10|"
+                       "10|0|20|10|")
+            << Expected{{P(0, 0), P(10, 0), Arc({10, 5}, {5, 0}, {0, 5}, -Pi / 2, Pi / 2),
+                         P(10, 10), P(0, 10), P(0, 0)}};
+        // Bulge -1 turns clockwise: from (0, 0) over (1, 1) to (2, 0).
+        QTest::newRow("POLYLINE 2D, clockwise bulge, elevation, mirrored plane")
+            << Drawing("0|POLYLINE|8|0|66|1|10|0|20|0|30|7|70|0|210|0|220|0|230|-1|"
+                       "0|VERTEX|8|0|10|0|20|0|42|-1|0|VERTEX|8|0|10|2|20|0|"
+                       "0|VERTEX|8|0|10|2|20|3|0|SEQEND|")
+            << Expected{{P(0, 0), Arc({-1, 0}, {-1, 0}, {0, 1}, Pi, 0), P(-2, 0), P(-2, 3)}};
+        QTest::newRow("POLYLINE 3D, closed")
+            << Drawing("0|POLYLINE|8|0|66|1|70|9|0|VERTEX|8|0|10|1|20|1|30|4|70|32|"
+                       "0|VERTEX|8|0|10|5|20|1|30|-4|70|32|0|VERTEX|8|0|10|5|20|4|70|32|"
+                       "0|SEQEND|")
+            << Expected{{P(1, 1), P(5, 1), P(5, 4), P(1, 1)}};
+        QTest::newRow("POLYLINE spline-fit: the fitted vertices, not the frame")
+            << Drawing("0|POLYLINE|8|0|66|1|70|4|0|VERTEX|8|0|10|0|20|0|70|16|"
+                       "0|VERTEX|8|0|10|9|20|9|70|16|0|VERTEX|8|0|10|1|20|2|70|8|"
+                       "0|VERTEX|8|0|10|3|20|4|70|8|0|SEQEND|")
+            << Expected{{P(1, 2), P(3, 4)}};
+        // A rational quadratic with weights 1, sqrt(1/2), 1 is a quarter of
+        // a circle exactly: of radius 4 round (1, 1).
+        QTest::newRow("SPLINE with weights")
+            << Drawing("0|SPLINE|8|0|70|4|71|2|72|6|73|3|40|0|40|0|40|0|40|1|40|1|40|1|"
+                       "41|1|41|" +
+                       QByteArray::number(r2, 'g', 17) +
+                       "|41|1|"
+                       "10|5|20|1|30|0|10|5|20|5|30|0|10|1|20|5|30|0|")
+            << Expected{Curve({1, 1}, {4, 0}, {0, 4}, 0, Pi / 2)};
+
+        // Blocks: the line (1, 0)-(3, 1) of block L, whose base point is (1, 0).
+        const QByteArray line = BlockText("L", "10|1|20|0", UnitLine);
+        QTest::newRow("INSERT, moved")
+            << Drawing("0|INSERT|8|0|2|L|10|10|20|20|", line) << Expected{{P(10, 20), P(12, 21)}};
+        QTest::newRow("INSERT, mirrored by a negative x scale")
+            << Drawing("0|INSERT|8|0|2|L|10|10|20|20|41|-1|42|2|", line)
+            << Expected{{P(10, 20), P(8, 22)}};
+        // Rotated a quarter turn: (x, y) from the base becomes (-y, x).
+        QTest::newRow("INSERT, rotated") << Drawing("0|INSERT|8|0|2|L|10|10|20|20|50|90|", line)
+                                         << Expected{{P(10, 20), P(9, 22)}};
+        QTest::newRow("INSERT, extrusion (0, 0, -1)")
+            << Drawing("0|INSERT|8|0|2|L|10|10|20|20|210|0|220|0|230|-1|", line)
+            << Expected{{P(-10, 20), P(-12, 21)}};
+        // Block N places L at (5, 0) turned a quarter; N is placed scaled by 2 at (100, 0).
+        QTest::newRow("INSERT, nested")
+            << Drawing("0|INSERT|8|0|2|N|10|100|20|0|41|2|42|2|",
+                       line + BlockText("N", "10|0|20|0", "0|INSERT|8|0|2|L|10|5|20|0|50|90|"))
+            << Expected{{P(110, 0), P(108, 4)}};
+        // Columns 10 apart, rows 5 apart, in the block's own turned axes, not scaled with it.
+        QTest::newRow("MINSERT, 2 columns x 2 rows, rotated and scaled")
+            << Drawing("0|INSERT|8|0|2|L|10|0|20|0|41|2|42|2|50|90|70|2|71|2|44|10|45|5|", line)
+            << Expected{{P(0, 0), P(-2, 4)},
+                        {P(0, 10), P(-2, 14)},
+                        {P(-5, 0), P(-7, 4)},
+                        {P(-5, 10), P(-7, 14)}};
+        // Extrusion (1, 0, 0) shows a block's z as the world's x: lines that
+        // follow one another keep their own heights.
+        QTest::newRow("lines at z 0 and above it, placed on their side")
+            << Drawing("0|INSERT|8|0|2|Z|210|1|220|0|230|0|",
+                       BlockText("Z", "10|0|20|0",
+                                 "0|LINE|8|0|10|0|20|0|11|1|21|0|0|LINE|8|0|10|0|20|0|30|5|11|1|"
+                                 "21|0|31|5|0|LINE|8|0|10|0|20|0|30|-0.0|11|2|21|0|31|0|"))
+            << Expected{{P(0, 0), P(0, 1)}, {P(5, 0), P(5, 1)}, {P(0, 0), P(0, 2)}};
+        QTest::newRow("INSERT of a block defined after it")
+            << Dxf("0|SECTION|2|ENTITIES|0|INSERT|8|0|2|L|10|10|20|20|0|ENDSEC|"
+                   "0|SECTION|2|BLOCKS|" +
+                   line + "0|ENDSEC|0|EOF|")
+            << Expected{{P(10, 20), P(12, 21)}};
+
+        // What is left out.
+        QTest::newRow("layers off and frozen, invisible, paper space")
+            << Drawing("0|LINE|8|OFF|10|0|20|0|11|1|21|1|0|LINE|8|frozen|10|0|20|0|11|1|21|1|"
+                       "0|LINE|8|0|60|1|10|0|20|0|11|1|21|1|0|LINE|8|0|67|1|10|0|20|0|11|1|21|1|"
+                       "0|LINE|8|on|10|0|20|0|11|1|21|1|",
+                       {}, Layers)
+            << Expected{{P(0, 0), P(1, 1)}};
+        QTest::newRow("layer 0 in a block takes the layer of its reference")
+            << Drawing("0|INSERT|8|OFF|2|B|",
+                       BlockText("B", "10|0|20|0",
+                                 "0|LINE|8|0|10|0|20|0|11|1|21|0|0|LINE|8|ON|10|0|20|5|11|1|21|5|"),
+                       Layers)
+            << Expected{{P(0, 5), P(1, 5)}};
+        QTest::newRow("a reference on a frozen layer hides all of its block")
+            << Drawing("0|INSERT|8|FROZEN|2|B|0|LINE|8|0|10|7|20|7|11|8|21|8|",
+                       BlockText("B", "10|0|20|0", "0|LINE|8|ON|10|0|20|5|11|1|21|5|"), Layers)
+            << Expected{{P(7, 7), P(8, 8)}};
+        QTest::newRow("paper-space blocks, text and hatches")
+            << Drawing("0|TEXT|8|0|10|0|20|0|1|Hi|0|HATCH|8|0|0|LINE|8|0|10|0|20|0|11|1|21|1|",
+                       BlockText("*Paper_Space", "10|0|20|0", UnitLine))
+            << Expected{{P(0, 0), P(1, 1)}};
+    }
+    void pieces() {
+        QFETCH(QByteArray, drawing);
+        QFETCH(Expected, expected);
+        const FlatDrawing flat = FlattenDrawing(Read(drawing));
+        QCOMPARE(flat.pieces.size(), static_cast<std::size_t>(expected.size()));
+        const double side = std::max(flat.report.width, flat.report.height);
+        for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
+            const QString difference = Compare(flat.pieces[i], expected[i], 0.0005 * side, side);
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(QStringLiteral("piece %1: %2").arg(i).arg(difference)));
+        }
+    }
+
+    // Blocks that place more entities than a conversion takes on are cut at
+    // the entity where the limit falls, the lines of a block one by one.
+    void placementLimit() {
+        const QByteArray drawing =
+            Drawing("0|INSERT|8|0|2|B|10|0|20|0|0|INSERT|8|0|2|B|10|0|20|10|",
+                    BlockText("B", "10|0|20|0",
+                              "0|LINE|8|0|10|0|20|0|11|1|21|0|0|LINE|8|0|10|1|20|0|11|1|21|1|"
+                              "0|LINE|8|0|10|1|20|1|11|0|21|1|"));
+        const FlatDrawing flat = FlattenDrawing(Read(drawing), Limits{4});
+        QCOMPARE(flat.pieces.size(), std::size_t{4});
+        QCOMPARE(flat.report.placementsCut, std::int64_t{2});
+        QCOMPARE(flat.pieces[3][0].y, 10.0);
+    }
+
+    // A spline of control points only, as CAD programs give most of them:
+    // every flattened point on the cubic Bezier curve that the test evaluates
+    // itself, ends included.
+    void bezierSpline() {
+        const QByteArray drawing =
+            Drawing("0|SPLINE|8|0|71|3|40|0|40|0|40|0|40|0|40|2|40|2|40|2|40|2|"
+                    "10|0|20|0|10|10|20|30|10|40|20|-20|10|50|20|10|");
+        const FlatDrawing flat = FlattenDrawing(Read(drawing));
+        QCOMPARE(flat.pieces.size(), std::size_t{1});
+        const Vec2 c[4] = {{0, 0}, {10, 30}, {40, -20}, {50, 10}};
+        auto bezier = [&](double t) {
+            const double s = 1 - t;
+            return s * s * s * c[0] + 3 * s * s * t * c[1] + 3 * s * t * t * c[2] +
+                   t * t * t * c[3];
+        };
+        std::vector<Vec2> dense;
+        for (int k = 0; k <= 200000; ++k)
+            dense.push_back(bezier(k / 200000.0));
+        const auto piece = flat.pieces[0];
+        QVERIFY(Near(piece.front(), c[0], 50));
+        QVERIFY(Near(piece.back(), c[3], 50));
+        const double side = std::max(flat.report.width, flat.report.height);
+        double worstChord = 0;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < piece.size(); ++k) {
+            // On the curve, and further along it than the point before.
+            std::size_t best = at;
+            for (std::size_t d = at; d < dense.size(); ++d)
+                if (Length(dense[d] - piece[k]) < Length(dense[best] - piece[k])) best = d;
+            QVERIFY2(Length(dense[best] - piece[k]) < 1e-3, qPrintable(Text(piece[k])));
+            if (k > 0)
+                for (std::size_t d = at; d <= best; ++d)
+                    worstChord =
+                        std::max(worstChord, DistanceToChord(dense[d], piece[k - 1], piece[k]));
+            at = best;
+        }
+        QVERIFY2(worstChord <= 0.0005 * side, qPrintable(QString::number(worstChord)));
+    }
+
+    // A spline of fit points only passes through each of them, in order.
+    void fitPointSpline() {
+        const FlatDrawing flat = FlattenDrawing(Read(
+            Drawing("0|SPLINE|8|0|70|8|71|3|74|4|11|0|21|0|11|10|21|10|11|20|21|0|11|30|21|10|")));
+        QCOMPARE(flat.pieces.size(), std::size_t{1});
+        const auto piece = flat.pieces[0];
+        const Vec2 fit[4] = {{0, 0}, {10, 10}, {20, 0}, {30, 10}};
+        std::size_t at = 0;
+        for (const Vec2 f : fit) {
+            // Within the flattening tolerance of a chord, each further along than the last.
+            std::size_t where = at;
+            while (where + 1 < piece.size() &&
+                   DistanceToChord(f, piece[where], piece[where + 1]) > 0.0005 * 30)
+                ++where;
+            QVERIFY2(where + 1 < piece.size(), qPrintable(Text(f)));
+            at = where;
+        }
+        QVERIFY(Near(piece.front(), fit[0], 30));
+        QVERIFY(Near(piece.back(), fit[3], 30));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestConvertEntities)
+#include "tst_convertentities.moc"

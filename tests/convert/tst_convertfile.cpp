@@ -1,0 +1,385 @@
+// Whole conversions, file to file: what the display's own loader reads back
+// of each (within its tables, the points where the conversion put them), the
+// errors and what they leave behind, and which drawings the display already
+// shows as they stand.
+
+#include "Convert.h"
+#include "IoError.h"
+#include "LoadDrawing.h"
+#include "LoadSummary.h"
+#include "Tables.h"
+#include "convert/ConvertTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace plimsek;
+using namespace plimsek::convert;
+using namespace plimsek::test;
+
+namespace {
+
+QByteArray LineText(double x1, double y1, double x2, double y2) {
+    return "0|LINE|8|0|10|" + QByteArray::number(x1, 'g', 17) + "|20|" +
+           QByteArray::number(y1, 'g', 17) + "|11|" + QByteArray::number(x2, 'g', 17) + "|21|" +
+           QByteArray::number(y2, 'g', 17) + "|";
+}
+
+QByteArray LwPolyline(const std::vector<Vec2>& points, bool closed = false) {
+    QByteArray text = "0|LWPOLYLINE|8|0|90|" + QByteArray::number(points.size()) + "|70|" +
+                      (closed ? "1" : "0") + "|";
+    for (const Vec2 p : points)
+        text += "10|" + QByteArray::number(p.x, 'g', 17) + "|20|" +
+                QByteArray::number(p.y, 'g', 17) + "|";
+    return text;
+}
+
+QByteArray OldPolyline(const std::vector<Vec2>& points, const QByteArray& extra = {}) {
+    QByteArray text = "0|POLYLINE|8|0|66|1|10|0|20|0|30|0|" + extra;
+    for (const Vec2 p : points)
+        text += "0|VERTEX|8|0|10|" + QByteArray::number(p.x, 'g', 17) + "|20|" +
+                QByteArray::number(p.y, 'g', 17) + "|";
+    return text + "0|SEQEND|";
+}
+
+// A grid of `n` short lines, each apart from the others, the k-th of length 1 + k % 7.
+QByteArray SeparateLines(int n) {
+    QByteArray text;
+    for (int k = 0; k < n; ++k) {
+        const double x = (k % 60) * 20, y = (k / 60) * 20;
+        text += LineText(x, y, x + 1 + k % 7, y + 1);
+    }
+    return Drawing(text);
+}
+
+std::vector<Vec2> Spiral(int n) {
+    std::vector<Vec2> points;
+    for (int k = 0; k < n; ++k) {
+        const double t = k * 0.01;
+        points.push_back({(1 + t) * std::cos(t), (1 + t) * std::sin(t)});
+    }
+    return points;
+}
+
+QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
+QString FailureOf(const std::filesystem::path& in, const std::filesystem::path& out) {
+    try {
+        ConvertDrawing(in, out);
+    } catch (const convert::ConvertError& e) {
+        return e.what();
+    } catch (const IoError& e) {
+        return QStringLiteral("IoError ") + e.what();
+    }
+    return "converted";
+}
+
+std::filesystem::path Path(const QString& s) {
+    return s.toStdString();
+}
+
+} // namespace
+
+class TestConvertFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void roundTrip_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<bool>("simplified");
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<bool>("packed");
+
+        std::vector<Vec2> circle;
+        for (int k = 0; k <= 40; ++k)
+            circle.push_back({std::cos(k * 0.157), std::sin(k * 0.157)});
+        QTest::newRow("a few strokes, as they are")
+            << Drawing(LineText(0, 0, 10, 0) + LineText(10, 0, 10, 5) + LwPolyline(circle) +
+                       "0|ARC|8|0|10|5|20|5|40|3|50|0|51|180|")
+            << false << false << false;
+        QTest::newRow("more than 100 strokes within the budget, packed")
+            << SeparateLines(300) << false << false << true;
+        QTest::newRow("more points than the table holds, simplified")
+            << Drawing(LwPolyline(Spiral(30000))) << true << false << false;
+        // Lines have nothing to simplify: only dropping makes them fit.
+        QTest::newRow("more strokes than the table holds, the smallest dropped")
+            << SeparateLines(3000) << false << true << true;
+        // Centred on its middle vertex, which must not land on (0, 0) nor
+        // round to it, nor may the vertex a hair beside it.
+        QTest::newRow("vertices at the centre")
+            << Drawing(LwPolyline({{-10, -10}, {0, 0}, {10, 10}, {-10, 10}}) +
+                       LineText(1e-7, 0, 5, -3) + LineText(-4e-6, 0, -5, -3))
+            << false << false << false;
+    }
+    void roundTrip() {
+        QFETCH(QByteArray, drawing);
+        QFETCH(bool, simplified);
+        QFETCH(bool, dropped);
+        QFETCH(bool, packed);
+        const QString in = Write(dir, "in.dxf", drawing);
+        const QString out = dir.filePath("out.dxf");
+        const ConvertReport report = ConvertDrawing(Path(in), Path(out));
+
+        LoadDrawing(Path(out));
+        QVERIFY2(PointCount <= 5000, qPrintable(QString::number(PointCount)));
+        QCOMPARE(LastLoadSummary.verticesDropped, std::int64_t{0});
+        QVERIFY(LastLoadSummary.polylinesRead <= 100);
+        QCOMPARE(LastLoadSummary.polylinesRead, report.polylines);
+        QCOMPARE(LastLoadSummary.endsInsidePolyline, false);
+        std::int64_t real = 0, zero = 0;
+        float most = 0;
+        for (int k = 0; k < PointCount; ++k) {
+            const Point3 p = SourcePoints[k];
+            if (IsSeparator(p)) {
+                ++zero;
+                continue;
+            }
+            ++real;
+            most = std::max({most, std::fabs(p.x), std::fabs(p.y)});
+        }
+        // Every vertex written is read as one: none became a separator.
+        QCOMPARE(real, report.points);
+        QCOMPARE(zero, report.polylines + report.breaks);
+        // Fitted into -95...95, and filling it.
+        QVERIFY2(most <= 95.0f / 20 && most > 94.0f / 20, qPrintable(QString::number(most)));
+        QCOMPARE(report.tolerance > 0, simplified);
+        QCOMPARE(report.dropped > 0, dropped);
+        QCOMPARE(report.breaks > 0, packed);
+        if (!dropped) QCOMPARE(report.breaks + report.polylines, report.strokes);
+    }
+
+    // Coordinates far from the origin keep their small details: a float
+    // would put 1000000.25 and 1000000.26 at the same place.
+    void farFromTheOrigin() {
+        const QString in =
+            Write(dir, "far.dxf",
+                  Drawing(LwPolyline({{1e6, 2e6}, {1e6 + 1, 2e6}, {1e6 + 1, 2e6 + 1}}) +
+                          LineText(1e6 + 0.25, 2e6 + 0.5, 1e6 + 0.26, 2e6 + 0.5)));
+        const QString out = dir.filePath("far-out.dxf");
+        const ConvertReport report = ConvertDrawing(Path(in), Path(out));
+        QCOMPARE(report.strokes, std::int64_t{2});
+        LoadDrawing(Path(out));
+        // The short line is 0.01 of 1 unit: 1.9 of 190 display units, 0.095 in the table.
+        bool found = false;
+        for (int k = 0; k + 1 < PointCount; ++k) {
+            const Point3 a = SourcePoints[k], b = SourcePoints[k + 1];
+            if (IsSeparator(a) || IsSeparator(b)) continue;
+            if (std::fabs(std::hypot(b.x - a.x, b.y - a.y) - 0.095f) < 0.001f) found = true;
+        }
+        QVERIFY(found);
+    }
+
+    void errors_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        // IN stands for the input file's name.
+        QTest::newRow("DWG") << QByteArray("AC1032\0\0\0\0\0\x1f\x01", 13)
+                             << "IN is a DWG drawing: export it as DXF";
+        QTest::newRow("binary DXF") << QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24)
+                                    << "IN is a binary DXF drawing: save it as ASCII DXF";
+        QByteArray texts;
+        for (int k = 0; k < 12; ++k)
+            texts += "0|TEXT|8|0|1|a|";
+        QTest::newRow("nothing to draw") << Drawing(texts + "0|HATCH|8|0|0|HATCH|8|0|0|HATCH|8|0|")
+                                         << "nothing to draw: 12 TEXT, 3 HATCH";
+        // Entities that cross the reader's refills keep their names.
+        QByteArray manyTexts;
+        for (int k = 0; k < 20000; ++k)
+            manyTexts += "0|TEXT|8|0|10|0|20|0|40|5|1|Plate|";
+        QTest::newRow("nothing to draw, past the first buffers")
+            << Drawing(manyTexts) << "nothing to draw: 20,000 TEXT";
+        // A name from the file never reaches a terminal with its control characters.
+        QTest::newRow("nothing to draw, a kind named with an escape")
+            << Drawing("0|EVIL\x1b[2J|8|0|") << "nothing to draw: 1 EVIL?[2J";
+        QTest::newRow("nothing at all")
+            << QByteArray() << "nothing to draw: the drawing has no entities";
+        QTest::newRow("bad group code")
+            << Dxf("0|SECTION|2|ENTITIES|0|LINE|8|0|1O|5|") << "IN: line 9: Invalid numeric input";
+        QByteArray far = "0\nSECTION\n2\nENTITIES\n";
+        for (int k = 0; k < 20000; ++k)
+            far += "0\nLINE\n8\n0\n";
+        QTest::newRow("bad group code past the first buffers, LF line ends")
+            << far + "  x 0\n"
+            << "IN: line 80005: Invalid numeric input";
+        const QByteArray line = "0|LINE|8|0|10|0|20|0|11|1|21|1|";
+        QTest::newRow("a block that inserts itself")
+            << Drawing("0|INSERT|8|0|2|A|",
+                       "0|BLOCK|2|A|10|0|20|0|" + line + "0|INSERT|8|0|2|a|0|ENDBLK|")
+            << "block \"A\" inserts itself";
+        QTest::newRow("a block that inserts itself through another")
+            << Drawing("0|INSERT|8|0|2|A|",
+                       "0|BLOCK|2|A|10|0|20|0|0|INSERT|8|0|2|B|0|ENDBLK|0|BLOCK|2|B|10|0|20|0|" +
+                           line + "0|INSERT|8|0|2|A|0|ENDBLK|")
+            << "block \"A\" inserts itself";
+    }
+    void errors() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", bytes);
+        const QString out = here.filePath("out.dxf");
+        const QString got = FailureOf(Path(in), Path(out));
+        QVERIFY2(got.startsWith(message.replace("IN", in)), qPrintable(got));
+        // A failed conversion leaves nothing behind, no temporary file either.
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"in.dxf"});
+    }
+
+    void unreadable_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "missing.dxf"
+                                      << "IoError File not found";
+        QTest::newRow("missing folder") << "no-folder/in.dxf"
+                                        << "IoError Invalid filename";
+        QTest::newRow("a folder") << "."
+                                  << "IoError File access denied";
+    }
+    void unreadable() {
+        QFETCH(QString, in);
+        QFETCH(QString, message);
+        QCOMPARE(FailureOf(Path(dir.filePath(in)), Path(dir.filePath("never.dxf"))), message);
+        QVERIFY(!QFile::exists(dir.filePath("never.dxf")));
+    }
+
+    // The output is never the input, whatever name either has; a write that
+    // cannot be made leaves no file and an existing output as it was.
+    void outputs_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the same name") << "in.dxf"
+                                       << "is the drawing being converted";
+        QTest::newRow("another name for it") << "./sub/../in.dxf"
+                                             << "is the drawing being converted";
+        QTest::newRow("a hard link to it") << "hard.dxf"
+                                           << "is the drawing being converted";
+        QTest::newRow("a symbolic link to it") << "soft.dxf"
+                                               << "is the drawing being converted";
+        QTest::newRow("a folder that does not exist") << "none/out.dxf"
+                                                      << "none/out.dxf: No such file or directory";
+        QTest::newRow("a file where the folder should be") << "in.dxf/out.dxf"
+                                                           << "Not a directory";
+        QTest::newRow("a folder") << "sub"
+                                  << "Is a directory";
+    }
+    void outputs() {
+        QFETCH(QString, out);
+        QFETCH(QString, message);
+        QTemporaryDir here;
+        const QByteArray drawing = Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|");
+        const QString in = Write(here, "in.dxf", drawing);
+        QVERIFY(QDir(here.path()).mkdir("sub"));
+        QCOMPARE(::link(qPrintable(in), qPrintable(here.filePath("hard.dxf"))), 0);
+        QVERIFY(QFile::link(in, here.filePath("soft.dxf")));
+        const QStringList before = QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        const QString got = FailureOf(Path(in), Path(here.filePath(out)));
+        QVERIFY2(got.contains(message), qPrintable(got));
+        QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+        QFile file(in);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), drawing);
+    }
+
+    // A conversion replaces an existing output whole, keeping its permissions.
+    void replacesOutput() {
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QString out = Write(here, "out.dxf", "old");
+        QVERIFY(
+            QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        ConvertDrawing(Path(in), Path(out));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("  0\r\nSECTION\r\n"));
+        QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"in.dxf", "out.dxf"}));
+    }
+
+    // A link is written through, and what cannot be replaced (a FIFO, a
+    // device) is written to: neither is turned into a file of its own.
+    void writesThroughLinksAndDevices() {
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QString target = Write(here, "target.dxf", "old");
+        QVERIFY(QFile::link(target, here.filePath("link.dxf")));
+        ConvertDrawing(Path(in), Path(here.filePath("link.dxf")));
+        QVERIFY(QFileInfo(here.filePath("link.dxf")).isSymLink());
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("  0\r\nSECTION\r\n"));
+
+        ConvertDrawing(Path(in), "/dev/null");
+        QVERIFY(QFileInfo("/dev/null").isFile() == false);
+
+        const QString fifo = here.filePath("pipe.dxf");
+        QCOMPARE(::mkfifo(qPrintable(fifo), 0600), 0);
+        QFile reader(fifo);
+        std::thread convert([&] { ConvertDrawing(Path(in), Path(fifo)); });
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        const QByteArray through = reader.readAll();
+        convert.join();
+        QVERIFY(through.startsWith("  0\r\nSECTION\r\n"));
+        QVERIFY(QFileInfo(fifo).isFile() == false);
+        QCOMPARE(
+            QDir(here.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"in.dxf", "link.dxf", "pipe.dxf", "target.dxf"}));
+    }
+
+    void showsAsItStands_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<bool>("shows");
+        const std::vector<Vec2> square{{-50, -50}, {50, -50}, {50, 50}, {-50, 50}, {-50, -50}};
+        QTest::newRow("polylines within -100...100") << Drawing(OldPolyline(square)) << true;
+        QTest::newRow("and text, which neither shows")
+            << Drawing(OldPolyline(square) + "0|TEXT|8|0|1|a|") << true;
+        QTest::newRow("a vertex past 100") << Drawing(OldPolyline({{0, 1}, {100.5, 1}})) << false;
+        QTest::newRow("a vertex at (0, 0)") << Drawing(OldPolyline({{0, 0}, {5, 1}})) << false;
+        QTest::newRow("closed") << Drawing(OldPolyline(square, "70|1|")) << false;
+        QTest::newRow("a bulge")
+            << Drawing("0|POLYLINE|8|0|66|1|0|VERTEX|8|0|10|1|20|1|42|0.5|0|VERTEX|8|0|10|2|20|1|"
+                       "0|SEQEND|")
+            << false;
+        QTest::newRow("a line") << Drawing(OldPolyline(square) + LineText(1, 1, 2, 2)) << false;
+        QTest::newRow("a lightweight polyline") << Drawing(LwPolyline(square)) << false;
+        QTest::newRow("a block") << Drawing(OldPolyline(square) + "0|INSERT|8|0|2|B|",
+                                            "0|BLOCK|2|B|10|0|20|0|" + OldPolyline(square) +
+                                                "0|ENDBLK|")
+                                 << false;
+        QTest::newRow("a layer that is off")
+            << Drawing(OldPolyline(square).replace("8|0|", "8|HIDE|"), {},
+                       "0|LAYER|2|HIDE|70|0|62|-1|")
+            << false;
+        QByteArray many;
+        for (int k = 0; k < 101; ++k)
+            many += OldPolyline({{1, 1}, {2, double(k + 2)}});
+        QTest::newRow("more than 100 polylines") << Drawing(many) << false;
+        QTest::newRow("more than 5000 entries") << Drawing(OldPolyline(Spiral(5000))) << false;
+        QTest::newRow("nothing") << Drawing({}) << false;
+    }
+    void showsAsItStands() {
+        QFETCH(QByteArray, drawing);
+        QFETCH(bool, shows);
+        const QString in = Write(dir, "stands.dxf", drawing);
+        QCOMPARE(ShowsAsItStands(Path(in)), shows);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestConvertFile)
+#include "tst_convertfile.moc"

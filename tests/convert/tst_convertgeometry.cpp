@@ -1,0 +1,451 @@
+// The converter's geometry steps alone, on plain numbers and point lists:
+// arc sweeps and bulges, the arbitrary-axis rule, how finely an arc is cut,
+// joining, the grid, the budget and the order for the display's passes.
+
+#include "Arcs.h"
+#include "Arrange.h"
+#include "Budget.h"
+#include "Fit.h"
+#include "Join.h"
+#include "Transform.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace plimsek::convert;
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+Pieces Make(const std::vector<std::vector<Vec2>>& pieces) {
+    Pieces p;
+    for (const auto& piece : pieces) {
+        p.points.insert(p.points.end(), piece.begin(), piece.end());
+        p.close();
+    }
+    return p;
+}
+
+QString Text(const Pieces& p) {
+    QStringList strokes;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        QStringList points;
+        for (const Vec2 v : p[i])
+            points << QStringLiteral("%1,%2").arg(v.x).arg(v.y);
+        strokes << points.join(' ');
+    }
+    return strokes.join(" | ");
+}
+
+GridPolylines Grid(const std::vector<std::vector<GridPoint>>& strokes) {
+    GridPolylines g;
+    for (const auto& s : strokes) {
+        g.points.insert(g.points.end(), s.begin(), s.end());
+        g.close();
+    }
+    return g;
+}
+
+double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a;
+    const double l2 = Dot(ab, ab);
+    const double t = l2 > 0 ? std::clamp(Dot(p - a, ab) / l2, 0.0, 1.0) : 0;
+    return Length(p - (a + t * ab));
+}
+
+Vec2 V(GridPoint p) {
+    return {double(p.x), double(p.y)};
+}
+
+// Douglas-Peucker as it is defined, every distance a std::hypot: the point
+// farthest from the chord (the first of equals) is kept below its distance,
+// capped by the split above it, and each side is split again.
+void SplitAt(const std::vector<GridPoint>& s, std::size_t a, std::size_t b, double limit,
+             std::vector<double>& out) {
+    if (b - a < 2) return;
+    std::size_t far = a + 1;
+    double farthest = -1;
+    for (std::size_t k = a + 1; k < b; ++k)
+        if (const double d = DistanceToSegment(V(s[k]), V(s[a]), V(s[b])); d > farthest) {
+            farthest = d;
+            far = k;
+        }
+    out[far] = std::min(farthest, limit);
+    SplitAt(s, a, far, out[far], out);
+    SplitAt(s, far, b, out[far], out);
+}
+
+// The display's three passes over polylines 1 to 100 (long, medium, short,
+// each in file order), as the polylines they draw.
+std::vector<std::size_t> DrawnOrder(const GridPolylines& polylines) {
+    std::vector<std::size_t> order;
+    for (int pass = 2; pass >= 0; --pass)
+        for (std::size_t i = 0; i < polylines.size() && i < 100; ++i) {
+            const std::size_t n = polylines[i].size();
+            const int group = n >= 50 ? 2 : n >= 10 ? 1 : 0;
+            if (group == pass) order.push_back(i);
+        }
+    return order;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<std::vector<Vec2>>)
+
+class TestConvertGeometry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sweep_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<double>("sweep");
+        QTest::newRow("a quarter") << 0.0 << 90.0 << 90.0;
+        QTest::newRow("round past 360") << 350.0 << 10.0 << 20.0;
+        QTest::newRow("backwards is the long way") << 90.0 << 0.0 << 270.0;
+        QTest::newRow("equal: no arc") << 30.0 << 30.0 << 0.0;
+        QTest::newRow("a turn apart: a circle") << 0.0 << 360.0 << 360.0;
+        QTest::newRow("negative angles") << -90.0 << 90.0 << 180.0;
+        QTest::newRow("two turns apart") << 45.0 << 765.0 << 360.0;
+    }
+    void sweep() {
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(double, sweep);
+        QCOMPARE(CounterClockwiseSweep(start, end, 360), sweep);
+    }
+
+    // Bulge b between two points: the arc's centre, radius and the point
+    // halfway along it, worked out from the included angle 4 atan(b).
+    void bulge_data() {
+        QTest::addColumn<double>("bulge");
+        QTest::addColumn<double>("cx");
+        QTest::addColumn<double>("cy");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<double>("mx");
+        QTest::addColumn<double>("my");
+        // From (0, 0) to (2, 0).
+        QTest::newRow("half circle, counter-clockwise") << 1.0 << 1.0 << 0.0 << 1.0 << 1.0 << -1.0;
+        QTest::newRow("half circle, clockwise") << -1.0 << 1.0 << 0.0 << 1.0 << 1.0 << 1.0;
+        // A quarter turn: radius sqrt(2), centre 1 above the chord.
+        QTest::newRow("quarter") << std::tan(Pi / 8) << 1.0 << 1.0 << std::sqrt(2.0) << 1.0
+                                 << 1 - std::sqrt(2.0);
+        // Three quarters: the centre below the chord.
+        QTest::newRow("three quarters")
+            << std::tan(3 * Pi / 8) << 1.0 << -1.0 << std::sqrt(2.0) << 1.0 << -1 - std::sqrt(2.0);
+    }
+    void bulge() {
+        QFETCH(double, bulge);
+        QFETCH(double, cx);
+        QFETCH(double, cy);
+        QFETCH(double, radius);
+        QFETCH(double, mx);
+        QFETCH(double, my);
+        const auto arc = ArcOfBulge({0, 0}, {2, 0}, bulge);
+        QVERIFY(arc);
+        QVERIFY(std::fabs(arc->center.x - cx) < 1e-12 && std::fabs(arc->center.y - cy) < 1e-12);
+        QVERIFY(std::fabs(arc->radius - radius) < 1e-12);
+        const double t = arc->start + arc->sweep / 2;
+        QVERIFY(std::fabs(cx + radius * std::cos(t) - mx) < 1e-12);
+        QVERIFY(std::fabs(cy + radius * std::sin(t) - my) < 1e-12);
+        QVERIFY(!ArcOfBulge({0, 0}, {2, 0}, 0));
+        QVERIFY(!ArcOfBulge({1, 1}, {1, 1}, 1));
+    }
+
+    void arbitraryAxis_data() {
+        QTest::addColumn<double>("nx");
+        QTest::addColumn<double>("ny");
+        QTest::addColumn<double>("nz");
+        QTest::addColumn<QList<double>>("axes"); // x axis, then y axis
+        QTest::newRow("up") << 0.0 << 0.0 << 1.0 << QList<double>{1, 0, 0, 0, 1, 0};
+        QTest::newRow("down: x mirrored") << 0.0 << 0.0 << -1.0 << QList<double>{-1, 0, 0, 0, 1, 0};
+        QTest::newRow("along X") << 1.0 << 0.0 << 0.0 << QList<double>{0, 1, 0, 0, 0, 1};
+        QTest::newRow("along Y") << 0.0 << 1.0 << 0.0 << QList<double>{-1, 0, 0, 0, 0, 1};
+        QTest::newRow("not of unit length")
+            << 0.0 << 0.0 << -5.0 << QList<double>{-1, 0, 0, 0, 1, 0};
+        // Within 1/64 of Z the x axis comes from world Y crossed with the normal.
+        QTest::newRow("near Z")
+            << 0.01 << 0.0 << 1.0
+            << QList<double>{1 / std::hypot(1.0, 0.01), 0, -0.01 / std::hypot(1.0, 0.01), 0, 1, 0};
+    }
+    void arbitraryAxis() {
+        QFETCH(double, nx);
+        QFETCH(double, ny);
+        QFETCH(double, nz);
+        QFETCH(QList<double>, axes);
+        const Transform t = ObjectCoordinates({nx, ny, nz});
+        const double got[6] = {t.ux.x, t.ux.y, t.ux.z, t.uy.x, t.uy.y, t.uy.z};
+        for (int k = 0; k < 6; ++k)
+            QVERIFY2(std::fabs(got[k] - axes[k]) < 1e-12, qPrintable(QString::number(k)));
+    }
+
+    // However the arc is stretched, no chord strays past the tolerance, and
+    // it takes no more than twice the chords a circle of its largest radius needs.
+    void arcChords_data() {
+        QTest::addColumn<double>("ux");
+        QTest::addColumn<double>("uy");
+        QTest::addColumn<double>("vx");
+        QTest::addColumn<double>("vy");
+        QTest::addColumn<double>("sweep");
+        QTest::newRow("circle") << 10.0 << 0.0 << 0.0 << 10.0 << 2 * Pi;
+        QTest::newRow("flat ellipse") << 100.0 << 0.0 << 0.0 << 1.0 << 2 * Pi;
+        QTest::newRow("sheared, clockwise") << 5.0 << 3.0 << -2.0 << 7.0 << -1.5;
+        QTest::newRow("tiny arc") << 0.001 << 0.0 << 0.0 << 0.001 << 1.0;
+    }
+    void arcChords() {
+        QFETCH(double, ux);
+        QFETCH(double, uy);
+        QFETCH(double, vx);
+        QFETCH(double, vy);
+        QFETCH(double, sweep);
+        const EllipticArc arc{{1, 2}, {ux, uy}, {vx, vy}, 0.3, sweep};
+        const double tolerance = 0.01;
+        std::vector<Vec2> points{arc.at(arc.start)};
+        AppendArc(arc, tolerance, points);
+        const auto n = static_cast<int>(points.size()) - 1;
+        QVERIFY(Length(points.back() - arc.at(arc.start + sweep)) < 1e-12);
+        for (int k = 0; k < n; ++k)
+            for (int s = 1; s < 16; ++s) {
+                const Vec2 p = arc.at(arc.start + sweep * (k + s / 16.0) / n);
+                QVERIFY2(DistanceToSegment(p, points[k], points[k + 1]) <= tolerance,
+                         qPrintable(QString::number(k)));
+            }
+        const double r = std::max(std::hypot(ux, uy), std::hypot(vx, vy)) * 1.2;
+        const double circle =
+            r > tolerance ? std::ceil(std::fabs(sweep) / (2 * std::acos(1 - tolerance / r))) : 1;
+        QVERIFY2(n <= std::max(2 * circle, 4.0), qPrintable(QString::number(n)));
+    }
+
+    void join_data() {
+        QTest::addColumn<std::vector<std::vector<Vec2>>>("pieces");
+        QTest::addColumn<QString>("strokes");
+        using P = std::vector<std::vector<Vec2>>;
+        QTest::newRow("end to start") << P{{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}} << "0,0 1,0 1,1";
+        QTest::newRow("end to end: the second turned round")
+            << P{{{0, 0}, {1, 0}}, {{1, 1}, {1, 0}}} << "0,0 1,0 1,1";
+        QTest::newRow("start to start: grown backwards")
+            << P{{{1, 0}, {2, 0}}, {{1, 0}, {0, 0}}} << "0,0 1,0 2,0";
+        QTest::newRow("within the tolerance, the first point kept")
+            << P{{{0, 0}, {1, 0}}, {{1.005, 0}, {2, 0}}} << "0,0 1,0 2,0";
+        QTest::newRow("past the tolerance")
+            << P{{{0, 0}, {1, 0}}, {{1.02, 0}, {2, 0}}} << "0,0 1,0 | 1.02,0 2,0";
+        QTest::newRow("a square of four lines, any way round")
+            << P{{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}, {{1, 0}, {1, 1}}, {{0, 0}, {0, 1}}}
+            << "0,0 1,0 1,1 0,1 0,0";
+        QTest::newRow("at a fork, straight on")
+            << P{{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{1, 0}, {2, 0.1}}}
+            << "0,0 1,0 2,0.1 | 1,0 1,1";
+        QTest::newRow("a single point is left out") << P{{{5, 5}}, {{0, 0}, {1, 0}}} << "0,0 1,0";
+        QTest::newRow("a stroke too short for the grid")
+            << P{{{0, 0}, {1, 0}}, {{5, 5}, {5, 5.0000001}}} << "0,0 1,0 | 5,5 5,5";
+    }
+    void join() {
+        QFETCH(std::vector<std::vector<Vec2>>, pieces);
+        QFETCH(QString, strokes);
+        const Pieces made = Make(pieces);
+        const Pieces joined = JoinPieces(made, 0.01);
+        QCOMPARE(Text(joined), strokes);
+        // Joined straight onto the grid, the very points of the two steps.
+        const Fit fit = FitInto(ExtentOf(made.points));
+        std::int64_t count = 0, empty = 0, emptyAfter = 0;
+        const GridPolylines direct = JoinToGrid(made, 0.01, fit, count, empty);
+        const GridPolylines after = ToGrid(joined, fit, emptyAfter);
+        QCOMPARE(direct.points, after.points);
+        QCOMPARE(direct.ends, after.ends);
+        QCOMPARE(count, static_cast<std::int64_t>(joined.size()));
+        QCOMPARE(empty, emptyAfter);
+    }
+
+    // On the grid, no vertex is (0, 0), nor rounds to it; equal points merge.
+    void grid() {
+        const Pieces strokes = Make({{{-10, -10}, {0, 0}, {1e-7, -1e-7}, {10, 10}},
+                                     {{3, 3}, {3, 3}},
+                                     {{-4e-6, 0}, {5, 0}}});
+        std::int64_t empty = 0;
+        const Fit fit = FitInto(ExtentOf(strokes.points));
+        QCOMPARE(fit.scale, 9.5);
+        const GridPolylines grid = ToGrid(strokes, fit, empty);
+        QCOMPARE(empty, std::int64_t{1});
+        QCOMPARE(grid.size(), std::size_t{2});
+        const std::vector<GridPoint> first(grid[0].begin(), grid[0].end());
+        QCOMPARE(first, (std::vector<GridPoint>{{-950000, -950000}, {1, 0}, {950000, 950000}}));
+        QCOMPARE(grid[1][0], (GridPoint{1, 0}));
+    }
+
+    // Over the budget, the simplified strokes fit it, keep their ends, and
+    // every point left out lies within the tolerance of what is kept.
+    void simplifies() {
+        std::vector<GridPoint> wave;
+        for (int k = 0; k < 20000; ++k)
+            wave.push_back({k * 50, static_cast<std::int32_t>(300000 * std::sin(k * 0.003))});
+        const GridPolylines strokes = Grid({wave, {{0, 5}, {900, 5}, {0, 5}}});
+        const Budgeted b = FitBudget(strokes, 5000);
+        QCOMPARE(b.dropped, std::int64_t{0});
+        QVERIFY(b.tolerance > 0);
+        QCOMPARE(b.strokes.size(), std::size_t{2});
+        QVERIFY(b.strokes.points.size() + 2 <= 5000);
+        QVERIFY(b.strokes.points.size() + 2 > 4900); // it used the room it had
+        const auto kept = b.strokes[0];
+        QCOMPARE(kept.front(), wave.front());
+        QCOMPARE(kept.back(), wave.back());
+        std::size_t segment = 0;
+        for (const GridPoint p : wave) {
+            while (!(V(p).x <= V(kept[segment + 1]).x))
+                ++segment;
+            QVERIFY(DistanceToSegment(V(p), V(kept[segment]), V(kept[segment + 1])) <= b.tolerance);
+        }
+        // A closed figure keeps a point beside its start, however small.
+        QCOMPARE(b.strokes[1].size(), std::size_t{3});
+    }
+
+    // The tolerance below which each point stays is the one Douglas-Peucker
+    // gives it, to the last bit: on curves, on straight runs whose points lie
+    // exactly on their chords, on repeated points, on closed figures.
+    void importance() {
+        std::uint64_t random = 7;
+        auto next = [&random](int n) {
+            random = random * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::int32_t>((random >> 33) % n);
+        };
+        const double inf = std::numeric_limits<double>::infinity();
+        std::vector<double> got;
+        for (int round = 0; round < 300; ++round) {
+            std::vector<GridPoint> s;
+            const int n = 2 + next(200);
+            for (int k = 0; k < n; ++k) {
+                switch (round % 3) {
+                case 0: // a wobbly curve
+                    s.push_back(
+                        {k * 300, static_cast<std::int32_t>(40000 * std::sin(k * 0.1)) + next(50)});
+                    break;
+                case 1: // straight runs and points that repeat
+                    s.push_back({next(4) == 0 && k > 0 ? s.back() : GridPoint{k * 100, 7}});
+                    break;
+                default:
+                    s.push_back({next(1000), next(1000)});
+                }
+            }
+            if (round % 4 == 0 && n >= 3) s.back() = s.front();
+            std::vector<double> want(s.size(), 0.0);
+            want.front() = want.back() = inf;
+            std::size_t far = s.size() - 1;
+            if (s.size() >= 3 && s.front() == s.back()) {
+                double farthest = -1;
+                for (std::size_t k = 1; k + 1 < s.size(); ++k)
+                    if (const double d = Length(V(s[k]) - V(s[0])); d > farthest) {
+                        farthest = d;
+                        far = k;
+                    }
+                want[far] = inf;
+            }
+            SplitAt(s, 0, far, inf, want);
+            SplitAt(s, far, s.size() - 1, inf, want);
+            Importance(s, got);
+            QVERIFY2(got == want, qPrintable(QStringLiteral("round %1").arg(round)));
+        }
+    }
+
+    // Within the budget nothing changes; past what simplifying can do, the
+    // smallest strokes go, and only as many as needed.
+    void drops() {
+        const GridPolylines within = Grid({{{0, 0}, {5, 5}, {9, 0}}, {{1, 1}, {2, 2}}});
+        const Budgeted same = FitBudget(within, 7);
+        QCOMPARE(same.strokes.points, within.points);
+        QCOMPARE(same.tolerance, 0.0);
+
+        std::vector<std::vector<GridPoint>> lines;
+        for (int k = 0; k < 10; ++k)
+            lines.push_back({{0, k * 1000}, {(k + 1) * 100, k * 1000}});
+        const Budgeted b = FitBudget(Grid(lines), 20); // room for 6 lines of 3 entries
+        QCOMPARE(b.dropped, std::int64_t{4});
+        QCOMPARE(b.strokes.size(), std::size_t{6});
+        QCOMPARE(b.strokes[0][1].x, 500); // the 4 shortest are gone, the order stays
+
+        // Small closed figures cost their separator and the three points that
+        // always stay (both ends and the one across), whether weighed or not.
+        std::vector<std::vector<GridPoint>> squares;
+        for (int k = 1; k <= 100; ++k)
+            squares.push_back({{0, k * 1000}, {k, k * 1000}, {k, k * 1000 + k}, {0, k * 1000}});
+        const Budgeted few = FitBudget(Grid(squares), 30 * 4);
+        QCOMPARE(few.dropped, std::int64_t{70});
+        QCOMPARE(few.strokes.size(), std::size_t{30});
+        QCOMPARE(few.strokes[0][1].x, 71);
+        for (std::size_t i = 0; i < few.strokes.size(); ++i)
+            QCOMPARE(few.strokes[i].size(), std::size_t{3});
+
+        // A scribble too dense for the largest tolerance allowed is still drawn,
+        // simplified further, rather than dropped with all the rest.
+        std::vector<GridPoint> scribble;
+        std::uint64_t random = 1;
+        auto next = [&random] {
+            random = random * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::int32_t>((random >> 33) % 1900000) - 950000;
+        };
+        for (int k = 0; k < 20000; ++k)
+            scribble.push_back({next(), next()});
+        const Budgeted dense = FitBudget(Grid({{{0, 1}, {5, 1}}, scribble}), 5000);
+        QCOMPARE(dense.strokes.size(), std::size_t{1});
+        QCOMPARE(dense.strokes[0].front(), scribble.front());
+        QVERIFY(dense.strokes.points.size() + 1 <= 5000);
+        QVERIFY(dense.tolerance > MostSimplification * 1900000);
+    }
+
+    // Up to 100 strokes: largest first, one polyline each; the outline is
+    // drawn before smaller strokes with more points.
+    void arrangeFew() {
+        std::vector<GridPoint> circle;
+        for (int k = 0; k <= 60; ++k)
+            circle.push_back({static_cast<std::int32_t>(10000 * std::cos(k * 0.105)) + 1,
+                              static_cast<std::int32_t>(10000 * std::sin(k * 0.105))});
+        const std::vector<GridPoint> frame{{-900000, -900000},
+                                           {900000, -900000},
+                                           {900000, 900000},
+                                           {-900000, 900000},
+                                           {-900000, -900000}};
+        const std::vector<GridPoint> tick{{5000, 5000}, {6000, 5000}};
+        std::int64_t breaks = 0;
+        const GridPolylines out = ArrangeForDisplay(Grid({tick, circle, frame}), 5000, breaks);
+        QCOMPARE(breaks, std::int64_t{0});
+        QCOMPARE(out.size(), std::size_t{3});
+        QCOMPARE(out[0].front(), frame.front());
+        QVERIFY(out[0].size() >= 50);    // points along the frame's edges...
+        for (const GridPoint p : out[0]) // ...and on them
+            QVERIFY(std::abs(p.x) == 900000 || std::abs(p.y) == 900000);
+        QCOMPARE(out[1].size(), circle.size());
+        QCOMPARE(out[2].size(), tick.size()); // no room needed: nothing after it
+        QCOMPARE(DrawnOrder(out), (std::vector<std::size_t>{0, 1, 2}));
+    }
+
+    // More: packed into polylines, each stroke after a (0, 0) break, so that
+    // the display draws them all, largest first.
+    void arrangeMany() {
+        std::vector<std::vector<GridPoint>> strokes;
+        for (int k = 0; k < 400; ++k)
+            strokes.push_back({{k * 10 + 1, 0}, {k * 10 + 1, 500 + k * 7}, {k * 10 + 5, 0}});
+        std::int64_t breaks = 0;
+        const GridPolylines out = ArrangeForDisplay(Grid(strokes), 5000, breaks);
+        QVERIFY(out.size() <= 100);
+        QCOMPARE(out.points.size() + out.size(), std::size_t{400 * 4});
+        QCOMPARE(breaks, std::int64_t{400} - static_cast<std::int64_t>(out.size()));
+        // Replayed in the display's order, the strokes come tallest first.
+        std::int32_t last = 1 << 30;
+        std::size_t seen = 0;
+        for (const std::size_t i : DrawnOrder(out)) {
+            const auto p = out[i];
+            for (std::size_t k = 0; k < p.size(); k += 4) {
+                QVERIFY(p[k + 1].y <= last);
+                last = p[k + 1].y;
+                ++seen;
+                if (k + 3 < p.size()) QCOMPARE(p[k + 3], (GridPoint{0, 0}));
+            }
+        }
+        QCOMPARE(seen, std::size_t{400});
+    }
+};
+
+QTEST_APPLESS_MAIN(TestConvertGeometry)
+#include "tst_convertgeometry.moc"

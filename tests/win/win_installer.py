@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Plimsek-setup.exe under wine, silently, as an administrator runs it: /S
+installs Plimsek.exe with its drawing and help document into Program Files,
+the Start-menu entry, and Plimsek.scr into the system folder, where the Screen
+Saver settings find it by its name; the uninstall entry is what Add/Remove
+Programs lists; the installed screen saver shows the installed default
+drawing. The uninstaller, run silently as its entry says, takes every file,
+folder and key away again.
+"""
+
+import argparse
+import filecmp
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_session import (WineSession, Failure, check, wait_for, test_main,  # noqa: E402
+                          REG_DWORD, REG_SZ, SKIPPED)
+from xsession import Frames  # noqa: E402
+
+HKLM = "HKEY_LOCAL_MACHINE"
+UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Plimsek"
+INSTALL_KEY = r"Software\Velmar\Plimsek"
+FOLDER = r"C:\Program Files\Plimsek"
+UNINSTALLER = FOLDER + r"\Uninstall.exe"
+
+# Where each file goes, under drive_c, and the built file it is.
+FILES = {
+    ("Program Files", "Plimsek", "Plimsek.exe"): "Plimsek.exe",
+    ("Program Files", "Plimsek", "1.dxf"): "1.dxf",
+    ("Program Files", "Plimsek", "vudezuvuzev.rtf"): "vudezuvuzev.rtf",
+    ("windows", "system32", "Plimsek.scr"): "Plimsek.scr",
+}
+SHORTCUT = ("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Plimsek.lnk")
+
+UNINSTALL_VALUES = {
+    "DisplayName": (REG_SZ, "Plimsek"),
+    "DisplayVersion": (REG_SZ, "0.1.0"),
+    "Publisher": (REG_SZ, "Velmar"),
+    "DisplayIcon": (REG_SZ, FOLDER + r"\Plimsek.exe"),
+    "InstallLocation": (REG_SZ, FOLDER),
+    "UninstallString": (REG_SZ, '"%s"' % UNINSTALLER),
+    "QuietUninstallString": (REG_SZ, '"%s" /S' % UNINSTALLER),
+    "NoModify": (REG_DWORD, 1),
+    "NoRepair": (REG_DWORD, 1),
+}
+
+
+def drive_c(wine):
+    """Every file and folder of the session's drive C:, as paths under it,
+    but for the temporary folders."""
+    top = os.path.join(wine.prefix, "drive_c")
+    found = set()
+    for folder, folders, files in os.walk(top):
+        relative = os.path.relpath(folder, top)
+        if re.search(r"(^|/)(Temp|temp)(/|$)", relative):
+            continue
+        found.update(os.path.normpath(os.path.join(relative, name)) for name in folders + files)
+    return found
+
+
+def run(wine, *command, timeout=60):
+    program = wine.start(*command)
+    try:
+        status = program.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure("%s took over %d s" % (command[0], timeout))
+    check(status == 0, "%s ended with status %d:\n%s" % (command[0], status, wine.output(program)))
+    return wine.output(program)
+
+
+def listed(wine):
+    """The programs Add/Remove Programs lists, as wine's own lists them."""
+    return [line.split("|||")[-1] for line in run(wine, "uninstaller", "--list").splitlines()]
+
+
+def installed(args, wine, frames):
+    c = os.path.join(wine.prefix, "drive_c")
+    for place, built in FILES.items():
+        path = os.path.join(c, *place)
+        check(os.path.isfile(path), "%s is not installed" % "\\".join(place))
+        check(filecmp.cmp(path, os.path.join(args.built, built), shallow=False),
+              "%s is not the built %s" % ("\\".join(place), built))
+    target = run(wine, args.winprobe, "shortcut", "C:\\" + "\\".join(SHORTCUT)).strip()
+    check(target == FOLDER + r"\Plimsek.exe", "the Start-menu entry starts %r" % target)
+    check(run(wine, args.winprobe, "savers").splitlines() == ["Plimsek.scr Plimsek"],
+          "the Screen Saver settings do not list Plimsek alone")
+
+    entry = wine.export(UNINSTALL_KEY, HKLM) or {}
+    for name, value in UNINSTALL_VALUES.items():
+        check(entry.get(name) == value, "the uninstall entry's %s is %r, not %r"
+              % (name, entry.get(name), value))
+    size = entry.get("EstimatedSize", (0, 0))
+    check(size[0] == REG_DWORD and size[1] >= 1000, "the entry's estimated size is %r" % (size,))
+    check(listed(wine) == ["Plimsek"], "Add/Remove Programs lists %r" % listed(wine))
+    check(wine.export(INSTALL_KEY, HKLM) == {"InstallDir": (REG_SZ, FOLDER)},
+          "the installed folder is recorded as %r" % wine.export(INSTALL_KEY, HKLM))
+
+    # The screen saver, from the system folder, finds the default drawing in Program Files.
+    saver = wine.start(r"C:\windows\system32\Plimsek.scr", "/s", debug="warn+seh")
+    default = os.path.join(args.built, "1.dxf")
+    wait_for("the installed saver drawing the default drawing", lambda: saver.poll() is None and
+             frames.progress_shown(frames.shot()[0], default) not in (None, 0), 20, 0.2)
+    wine.display.key("space")
+    check(saver.wait(10) == 0, "the installed screen saver failed")
+    check("OutputDebugString" not in wine.output(saver), "the installed screen saver said:\n" +
+          wine.output(saver))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("--prefix", "--setup", "--built", "--winprobe", "--inspect", "--probe"):
+        parser.add_argument(option, required=True, type=os.path.abspath)
+    args = parser.parse_args()
+
+    def body():
+        with WineSession(args.prefix) as wine:
+            frames = Frames(wine.display, args.inspect, args.probe, wine.folder)
+            before = drive_c(wine)
+            run(wine, args.setup, "/S")
+            installed(args, wine, frames)
+            print("/S installed the program, the Start-menu entry and the screen saver")
+
+            # As Add/Remove Programs does: the entry's own command. The
+            # uninstaller runs from a copy of itself, so the first ends at once.
+            quiet = re.fullmatch(r'"([^"]+)" (.*)', UNINSTALL_VALUES["QuietUninstallString"][1])
+            run(wine, quiet[1], quiet[2])
+            wait_for("the uninstaller done",
+                     lambda: not os.path.exists(os.path.join(wine.prefix, "drive_c",
+                                                             "Program Files", "Plimsek")) and
+                     wine.export(INSTALL_KEY, HKLM) is None, 30, 0.5)
+            check(listed(wine) == [], "Add/Remove Programs still lists %r" % listed(wine))
+            wine.stop()
+            left = drive_c(wine) - before
+            check(not left, "the uninstaller left %s" % sorted(left))
+            with open(os.path.join(wine.prefix, "system.reg"), encoding="ascii",
+                      errors="replace") as f:
+                machine = f.read()
+            for name in ("Plimsek", "Velmar"):
+                check(name not in machine, "the uninstaller left %s in the registry" % name)
+            print("/S uninstalled all of it: no file, folder or key left")
+
+    if not os.path.exists(args.setup):
+        print("Skipping: needs %s, which makensis makes (nsis, scripts/setup)" % args.setup)
+        sys.exit(SKIPPED)
+    test_main(body, args.inspect, args.probe)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Plimsek.exe under wine as a person uses it, on a display of its own, in
+three parts, each in a wine session of its own so that they run side by side:
+
+  first   nothing remembered: the default drawing full screen at the paced
+          rate, the pointer hidden; Tab does nothing; a resize snaps back to
+          full screen; another key opens the dialog over the running
+          animation, where Escape does nothing; Escape ends the program with
+          status 0 and the drawing's name written as FileName;
+  dialog  a drawing that is not there chosen in the dialog: the reload fails
+          in an error box and the animation goes on behind it; Ctrl+Tab, Alt,
+          F10 and Shift open the dialog, with the pointer shown over it and
+          hidden again after; the name that failed is written;
+  frames  a small drawing remembered: every frame on the screen is
+          plimsek-inspect's picture of the same drawing at one position,
+          pixel for pixel, the positions growing by three entries a slow tick
+          and starting over, the frame at the end of a cycle the whole
+          drawing; the session's end stops it, the name written.
+"""
+
+import argparse
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_session import (WineSession, Failure, check, wait_for, test_main, text_data,  # noqa: E402
+                          REG_EXPAND_SZ, REG_SZ)
+from xsession import Frames  # noqa: E402
+
+MAIN = "Tandrel"  # the main window's caption, as xdotool finds it
+KEY = r"Software\Velmar\Plimsek"
+
+
+def start(wine, program):
+    process = wine.start(program, debug="+msgbox")
+    wait_for("the main window", lambda: wine.display.window(MAIN) or process.poll() is not None)
+    check(process.poll() is None, "the program ended at start:\n" + wine.output(process))
+    return process
+
+
+def ended(process, what, timeout=10):
+    try:
+        status = process.wait(timeout)
+    except Exception:
+        raise Failure("the program did not end " + what)
+    check(status == 0, "the program ended %s with status %d" % (what, status))
+
+
+def shown_at(frames, drawing, minimum=0, timeout=10, skipped=None):
+    """Waits for a screenshot that shows a frame of the drawing at the minimum
+    position or later (outside the skipped rectangle); that position and the
+    screenshot's time."""
+    def attempt():
+        path, taken = frames.shot()
+        progress = frames.progress_shown(path, drawing, skipped)
+        return (progress, taken) if progress is not None and progress >= minimum else None
+    return wait_for("a frame of " + os.path.basename(drawing), attempt, timeout, 0.2)
+
+
+def dialog_of(display):
+    """The information dialog, which has no caption text: the window at (70, 70)."""
+    for wid in display.run("xdotool", "search", "--onlyvisible", "--name", "").split():
+        geometry = display.run("xdotool", "getwindowgeometry", wid, check_status=False)
+        where = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+        if where and size and (int(where[1]), int(where[2])) == (70, 70):
+            return (70, 70, int(size[1]), int(size[2]))
+    return None
+
+
+def first_run(args, wine, frames):
+    default = os.path.join(os.path.dirname(args.program), "1.dxf")
+    process = start(wine, args.program)
+    wait_for("full screen",
+             lambda: (wine.display.window(MAIN) or ())[2:] == (0, 0, wine.width, wine.height))
+    check(frames.pointer() == "hidden", "the pointer shows over the drawing")
+
+    # 3 entries a tick, a tick every 150 ms while 100 or more remain. Each
+    # screenshot may be up to a tick from its frame; over 4 s that still tells
+    # 20 a second from the 15 of the design interval or the 10 of the slow pace.
+    p1, t1 = shown_at(frames, default, minimum=3)
+    time.sleep(4.0)
+    p2, t2 = shown_at(frames, default)
+    rate = (p2 - p1) / (t2 - t1)
+    print("default drawing shown at %d, then %d: %.1f entries a second" % (p1, p2, rate))
+    check(17 <= rate <= 23, "not 20 entries a second: %.1f" % rate)
+
+    wine.display.key("Tab")
+    p3, _ = shown_at(frames, default, minimum=p2 + 6)
+    check([w[1] for w in wine.display.windows()] == [MAIN], "Tab did more than nothing")
+    check(process.poll() is None, "Tab ended the program")
+
+    # Any change of its size puts it back, and the frame fits the screen again.
+    probe = wine.start(args.winprobe, "resize", "500", "400")
+    check(probe.wait(20) == 0, "winprobe failed: " + wine.output(probe))
+    placed = wine.output(probe).split()
+    check(placed == ["0", "0", str(wine.width), str(wine.height)],
+          "a resize left the window at %s" % placed)
+    p4, _ = shown_at(frames, default, minimum=p3 + 6)
+
+    wine.display.key("a")
+    dialog = wait_for("the information dialog", lambda: dialog_of(wine.display))
+    shown_at(frames, default, minimum=p4 + 6, skipped=dialog)
+    check(process.poll() is None, "a key ended the program")
+    # Escape does nothing in the dialog; its OK closes it, and then Escape ends the program.
+    wine.display.key("Escape")
+    time.sleep(0.5)
+    check(dialog_of(wine.display) is not None, "Escape closed the dialog")
+    wine.display.key("Return")
+    wait_for("the dialog closed", lambda: dialog_of(wine.display) is None)
+
+    wine.display.key("Escape")
+    ended(process, "on Escape")
+    check(wine.box_texts(process) == [], "error boxes: %s" % wine.box_texts(process))
+    wine.stop()
+    written = (wine.registry(KEY) or {}).get("FileName")
+    check(written == (REG_SZ, wine.windows_path(default)),
+          "FileName written as %r, not the default drawing" % (written,))
+    print("Escape ended the first run; FileName is %s" % written[1])
+
+
+def dialog_over_the_animation(args, wine, frames):
+    default = os.path.join(os.path.dirname(args.program), "1.dxf")
+    process = start(wine, args.program)
+    wait_for("full screen",
+             lambda: (wine.display.window(MAIN) or ())[2:] == (0, 0, wine.width, wine.height))
+    # A drawing that is not there, typed into the chooser: the reload at the
+    # next tick fails in an error box, and the animation goes on behind it.
+    gone = wine.windows_path(os.path.join(wine.folder, "gone.dxf"))
+    wine.display.key("a")
+    wait_for("the dialog", lambda: dialog_of(wine.display))
+    wine.display.key("shift+Tab", "Return")  # from OK back round to Plimsek
+    wait_for("the chooser", lambda: wine.display.window("Open"))
+    wine.display.key("ctrl+a")
+    wine.display.type(gone)
+    wine.display.key("Return")
+    box = wait_for("the error box", lambda: wine.display.window("Plimsek"))
+    skipped = box[2:]
+    p1, t1 = shown_at(frames, default, skipped=skipped)
+    p2, t2 = shown_at(frames, default, minimum=p1 + 9, skipped=skipped)
+    print("behind the error box the drawing went on from %d to %d in %.1f s"
+          % (p1, p2, t2 - t1))
+    wine.press_in(box[0], "Return")
+    wait_for("the box closed", lambda: wine.display.window("Plimsek") is None)
+    shown_at(frames, default, minimum=p2 + 3)
+
+    # Keys that Windows sends as system keys, and modifiers, open it too.
+    for key in ("ctrl+Tab", "alt", "F10", "shift"):
+        wine.display.key(key)
+        wait_for("the dialog on " + key, lambda: dialog_of(wine.display))
+        check(frames.pointer() == "shown", "no pointer over the dialog opened by " + key)
+        # Whatever has the focus by now (Ctrl+Tab's Tab moves it), Alt+F4 closes it.
+        wine.display.key("alt+F4")
+        wait_for("the dialog closed", lambda: dialog_of(wine.display) is None)
+        wait_for("the pointer hidden again", lambda: frames.pointer() == "hidden", 3)
+    print("Ctrl+Tab, Alt, F10 and Shift open the dialog, the pointer shown over it")
+
+    wine.display.key("Escape")
+    ended(process, "on Escape after the failed reload")
+    check(wine.box_texts(process) == ["File not found."],
+          "error boxes: %s" % wine.box_texts(process))
+    written = wine.export(KEY).get("FileName")
+    check(written == (REG_SZ, gone), "FileName written as %r, not the name that failed"
+          % (written,))
+    print("the name that failed is written: %s" % gone)
+
+
+def small_drawing(args, wine, frames):
+    # Planted as expandable text: the exit writes it back as plain text.
+    wine.plant(KEY, {"FileName": (REG_EXPAND_SZ, text_data(wine.windows_path(args.drawing)))})
+    process = start(wine, args.program)
+    last = frames.entries(args.drawing) // 3 * 3
+    positions = range(0, last + 1, 3)
+    whole = frames.picture(args.drawing, frames.entries(args.drawing))
+
+    # Screenshots first, as fast as they come, so that none of the 300 ms
+    # frames is missed on a busy machine; then each must be one of the
+    # positions exactly, tried from the one shown last.
+    shots = []
+    deadline = time.monotonic() + 3.0
+    while time.monotonic() < deadline:
+        shots.append(frames.shot())
+    seen = []
+    for shot, taken in shots:
+        tried = sorted(positions, key=lambda p: (p != (seen[-1][0] if seen else 3), p))
+        shown = next((p for p in tried
+                      if frames.compare(shot, frames.picture(args.drawing, p))[0] == 0), None)
+        check(shown is not None, "a frame that is no position of %s (%s)" % (args.drawing, shot))
+        if shown == last and not any(p == last for p, _ in seen):
+            check(frames.compare(shot, whole)[0] == 0, "the cycle's last frame is not the drawing")
+        if not seen or seen[-1][0] != shown:
+            seen.append((shown, taken))
+    order = [p for p, _ in seen]
+    print("positions shown in turn: %s" % order)
+    # Three entries a tick, a slow tick (300 ms) with fewer than 100 to go.
+    for before, after in zip(order, order[1:]):
+        check(after == (before + 3 if before < last else 0), "%d followed %d" % (after, before))
+    starts = [t for p, t in seen if p == 3]
+    check(len(starts) >= 3, "not three cycles in 3 s: %s" % order)
+    cycle = (starts[-1] - starts[0]) / (len(starts) - 1)
+    ticks = len(positions)
+    print("a cycle of %d ticks took %.2f s" % (ticks, cycle))
+    check(abs(cycle - 0.3 * ticks) < 0.15, "not 300 ms a tick: %.2f s a cycle" % cycle)
+
+    wine.start("wineboot", "--end-session").wait(30)
+    ended(process, "with the session")
+    written = wine.export(KEY).get("FileName")
+    check(written == (REG_SZ, wine.windows_path(args.drawing)),
+          "the session's end did not write FileName: %r" % (written,))
+    print("the session's end ended it; FileName written")
+
+
+PARTS = {"first": first_run, "dialog": dialog_over_the_animation, "frames": small_drawing}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("part", choices=sorted(PARTS))
+    for option in ("--prefix", "--program", "--winprobe", "--inspect", "--probe", "--drawing"):
+        parser.add_argument(option, required=True, type=os.path.abspath)
+    args = parser.parse_args()
+
+    def body():
+        with WineSession(args.prefix) as wine:
+            PARTS[args.part](args, wine, Frames(wine.display, args.inspect, args.probe,
+                                                wine.folder))
+
+    test_main(body, args.inspect, args.probe)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,97 @@
+#include "DrawingsFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace plimsek {
+
+namespace {
+
+// Far more than anyone converts of one name; a bound all the same, so a folder
+// that refuses every new name ends with a message instead of a long search.
+constexpr int MostNumbers = 9999;
+
+std::string Local(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+std::filesystem::path PathOf(const QString& name) {
+    return std::filesystem::path(name.toLocal8Bit().toStdString());
+}
+
+// Renames `from` to `to` unless something, even a dangling link, has that
+// name: an error code, EEXIST when the name is taken. Qt's rename checks the
+// name first and then renames over it, so a conversion of the same name made in
+// between, or a dangling link, would be replaced. link() is how file systems
+// without RENAME_NOREPLACE say the same.
+int RenameUnlessTaken(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Only a regular file can hold the same drawing; anything else (a folder, a
+// FIFO that would block the read) is another thing of that name.
+bool SameContents(const QString& a, const QString& b) {
+    if (!QFileInfo(b).isFile()) return false;
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size()) return false;
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) return false;
+    return first.readAll() == second.readAll();
+}
+
+} // namespace
+
+QString DrawingsFolder() {
+    // The XDG rule, which Qt's own lookup does not keep: a relative path is no
+    // setting, or the drawings would land wherever the file manager happens to run.
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base =
+        QDir::isAbsolutePath(dataHome) ? dataHome : QDir::homePath() + "/.local/share";
+    const QString folder = QDir::cleanPath(base + "/Plimsek/drawings");
+    std::error_code error;
+    std::filesystem::create_directories(PathOf(folder), error);
+    if (error)
+        throw DrawingsFolderError("Cannot make the folder " + Local(folder) + ": " +
+                                  error.message());
+    return folder;
+}
+
+QString NumberedName(const QString& fileName, int number) {
+    const bool hasExtension = fileName.endsWith(".dxf", Qt::CaseInsensitive);
+    const QString stem = hasExtension ? fileName.chopped(4) : fileName;
+    const QString extension = hasExtension ? fileName.right(4) : QStringLiteral(".dxf");
+    // One arg() for all three, which never reads a per cent sign in the name as a place.
+    return number <= 1 ? stem + extension
+                       : QString("%1 (%2)%3").arg(stem, QString::number(number), extension);
+}
+
+QString KeepConverted(const QString& converted, const QString& folder, const QString& fileName) {
+    for (int number = 1; number <= MostNumbers; ++number) {
+        const QString candidate = folder + '/' + NumberedName(fileName, number);
+        const int error = RenameUnlessTaken(PathOf(converted), PathOf(candidate));
+        if (error == 0) return candidate;
+        if (error != EEXIST)
+            throw DrawingsFolderError("Cannot keep the converted drawing as " + Local(candidate) +
+                                      ": " + std::generic_category().message(error));
+        if (SameContents(converted, candidate)) {
+            QFile::remove(converted);
+            return candidate;
+        }
+    }
+    throw DrawingsFolderError("Too many drawings named " + Local(fileName) + " in " +
+                              Local(folder));
+}
+
+} // namespace plimsek

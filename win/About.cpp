@@ -1,0 +1,426 @@
+#include "About.h"
+
+#include "DisabledWindows.h"
+#include "DrawingChooser.h"
+#include "ErrorBox.h"
+#include "Pointer.h"
+#include "SharedValues.h"
+#include "Text.h"
+
+#include <shellapi.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace plimsek {
+
+TFormA* FormA = nullptr;
+
+namespace {
+
+// The project's own contact lines, kept together so they are changed in one place.
+const std::wstring AttributionLine = L"Drawn with Plimsek";
+const std::wstring MailAddress = L"pk@velmar.test";
+const std::wstring WebAddress = L"velmar.test/plimsek"; // shown as is, opened over https
+
+const wchar_t* const PictureResource = L"ProgramIcon";
+
+constexpr int DialogTop = 70;
+constexpr int DialogLeft = 70;
+constexpr int MarginBelowAndRight = 30; // beyond Button1, frame included; never scaled
+
+constexpr COLORREF LinkBlue = RGB(0, 0, 255);
+
+// Where the components stand at 120 dpi, where a line of the dialog's own font
+// is 20 pixels high: left, top, width, height.
+struct Box {
+    int left, top, width, height;
+};
+namespace design {
+constexpr int LineHeight = 20;
+constexpr int DialogFontHeight = 18; // character height of the dialog's own font
+constexpr int Dpi = 120;
+constexpr Box Label1{224, 128, 232, 18};
+constexpr Box Label2{336, 40, 127, 19};
+constexpr Box LabelTitle{0, 0, 480, 27};
+constexpr Box Label5{280, 80, 185, 20};
+constexpr Box ProgramIcon{10, 48, 88, 46};
+constexpr Box Bevel1{16, 113, 449, 7};
+constexpr Box Button1{360, 168, 105, 33};
+constexpr Box Button2{248, 168, 89, 33};
+constexpr Box Button3{136, 168, 89, 33};
+constexpr Box ButtonPlimsek{24, 168, 89, 33};
+constexpr Box Client{0, 0, 480, 222};
+} // namespace design
+
+// Control identifiers; IDOK and IDCANCEL (1, 2) are left to the dialog manager,
+// which sends them for Enter and Escape when no button takes the key.
+enum : int {
+    IdButton1 = 101,
+    IdButton2,
+    IdButton3,
+    IdButtonPlimsek,
+    IdLabel1,
+    IdLabel2,
+    IdLabelTitle,
+    IdLabel5,
+    IdProgramIcon,
+    IdBevel1,
+};
+
+HFONT MakeFont(const wchar_t* face, int characterHeight, bool bold, bool underline, BYTE charset) {
+    // A negative height asks for the character height, leading left out.
+    return CreateFontW(-characterHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, underline,
+                       FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+// The height of a line of text in `font`, as the screen draws it.
+int LineHeightOf(HFONT font) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font);
+    SIZE size{};
+    GetTextExtentPoint32W(screen, L"0", 1, &size);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return size.cy;
+}
+
+int ScreenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// The size a label's text takes from its top-left corner in its own font,
+// wrapping within `wrapWidth` when it is given.
+SIZE TextSize(HWND label, std::optional<int> wrapWidth) {
+    const int length = GetWindowTextLengthW(label);
+    std::wstring text(length, L'\0');
+    GetWindowTextW(label, text.data(), length + 1);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    RECT area{0, 0, wrapWidth.value_or(0), 0};
+    const UINT layout = wrapWidth ? DT_WORDBREAK : DT_SINGLELINE;
+    DrawTextW(dc, text.c_str(), length, &area, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | layout);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return {area.right - area.left, area.bottom - area.top};
+}
+
+std::wstring ReasonForShellResult(INT_PTR result) {
+    switch (result) {
+    case 0:
+    case SE_ERR_OOM:
+        return L"out of memory";
+    case SE_ERR_FNF:
+    case SE_ERR_PNF:
+        return L"no such file";
+    case SE_ERR_ACCESSDENIED:
+        return L"access denied";
+    case SE_ERR_NOASSOC:
+    case SE_ERR_ASSOCINCOMPLETE:
+        return L"no program is set to open it";
+    case ERROR_BAD_FORMAT:
+    case SE_ERR_DLLNOTFOUND:
+        return L"the program set to open it cannot run";
+    case SE_ERR_SHARE:
+        return L"it is in use";
+    default:
+        return L"the program set to open it did not answer";
+    }
+}
+
+// Asks the shell to open a document or an address, as the desktop's own
+// choice of program would; what it cannot open is told, as on every desktop
+// Plimsek runs on, rather than nothing happening at a click.
+void OpenThroughShell(HWND owner, const std::wstring& target) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(owner, L"open", target.c_str(), nullptr, nullptr, SW_SHOW));
+    // ShellExecute tells a failure by a result of 32 or less.
+    if (result <= 32)
+        throw std::runtime_error(
+            Utf8FromWide(target + L" could not be opened: " + ReasonForShellResult(result)));
+}
+
+} // namespace
+
+TFormA::TFormA() {
+    // The frame only: a caption bar with a close box and no icon, not resizable.
+    // The components are made in pixels below, which a template cannot give.
+    struct {
+        DLGTEMPLATE head;
+        WORD menu, windowClass, title;
+    } frame{{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, 0, 0}, 0, 0, 0};
+    Handle = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &frame.head, nullptr, DialogProc,
+                                        reinterpret_cast<LPARAM>(this));
+    if (Handle == nullptr) throw std::runtime_error("Cannot create the information dialog");
+
+    // The framework's scaling: the dialog's own font follows the screen's
+    // density, and when a line of it is not as high as designed, everything
+    // follows the line.
+    dialogFont_ =
+        MakeFont(L"MS Sans Serif", MulDiv(design::DialogFontHeight, ScreenDpi(), design::Dpi), true,
+                 false, DEFAULT_CHARSET);
+    lineHeight_ = LineHeightOf(dialogFont_);
+
+    BuildComponents();
+    FormCreate();
+    FitLabels();
+}
+
+TFormA::~TFormA() {
+    if (Handle != nullptr) DestroyWindow(Handle);
+    for (HFONT font : {dialogFont_, boldFont_, mailFont_, titleFont_, webFont_})
+        if (font != nullptr) DeleteObject(font);
+    if (picture_ != nullptr) DeleteObject(picture_);
+}
+
+void TFormA::BuildComponents() {
+    const auto scaled = [this](int length) {
+        return MulDiv(length, lineHeight_, design::LineHeight);
+    };
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    const auto make = [&](const wchar_t* kind, const std::wstring& text, DWORD style, Box box,
+                          int id, HFONT font) {
+        // Each edge scales on its own, as the framework scales a form: the size
+        // is what lies between the scaled edges.
+        const int left = scaled(box.left);
+        const int top = scaled(box.top);
+        HWND control = CreateWindowExW(
+            0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top,
+            scaled(box.left + box.width) - left, scaled(box.top + box.height) - top, Handle,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        if (font != nullptr)
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return control;
+    };
+
+    // The buttons and the attribution line share one font.
+    boldFont_ = MakeFont(L"Arial", scaled(15), true, false, RUSSIAN_CHARSET);
+    mailFont_ = MakeFont(L"Arial", scaled(17), true, true, RUSSIAN_CHARSET);
+    titleFont_ = MakeFont(L"Arial", scaled(23), true, false, RUSSIAN_CHARSET);
+    webFont_ = MakeFont(L"MS Sans Serif", scaled(17), false, true, DEFAULT_CHARSET);
+
+    // Windows takes the tab order from the order the controls are made in, and
+    // moves the arrow keys within a group of them: the four buttons come first,
+    // as one group, in tab order. No control overlaps another, so nothing else
+    // depends on the order.
+    const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
+    Button1 = make(L"BUTTON", L"OK", button | WS_GROUP, design::Button1, IdButton1, boldFont_);
+    Button2 = make(L"BUTTON", L"Help", button, design::Button2, IdButton2, boldFont_);
+    Button3 = make(L"BUTTON", L"Закрыть", button, design::Button3, IdButton3, boldFont_);
+    ButtonPlimsek =
+        make(L"BUTTON", L"Plimsek", button, design::ButtonPlimsek, IdButtonPlimsek, boldFont_);
+    // Shown by the key handler before each showing.
+    ShowWindow(ButtonPlimsek, SW_HIDE);
+
+    const DWORD label = SS_NOPREFIX; // no access keys
+    Label1 = make(L"STATIC", AttributionLine, label | SS_LEFT | WS_GROUP, design::Label1, IdLabel1,
+                  boldFont_);
+    Label2 = make(L"STATIC", MailAddress, label | SS_LEFT | SS_NOTIFY, design::Label2, IdLabel2,
+                  mailFont_);
+    LabelTitle =
+        make(L"STATIC", L"", label | SS_CENTER, design::LabelTitle, IdLabelTitle, titleFont_);
+    Label5 = make(L"STATIC", WebAddress, label | SS_LEFTNOWORDWRAP | SS_NOTIFY, design::Label5,
+                  IdLabel5, webFont_);
+
+    // The picture keeps its own size on every screen; only its place scales.
+    ProgramIcon = make(L"STATIC", L"", SS_BITMAP, design::ProgramIcon, IdProgramIcon, nullptr);
+    picture_ = static_cast<HBITMAP>(
+        LoadImageW(instance, PictureResource, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    SendMessageW(ProgramIcon, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
+
+    Bevel1 = make(L"STATIC", L"", SS_OWNERDRAW, design::Bevel1, IdBevel1, nullptr);
+    lastFocused_ = Button1;
+
+    RECT client{0, 0, scaled(design::Client.width), scaled(design::Client.height)};
+    AdjustWindowRectEx(&client, GetWindowLongW(Handle, GWL_STYLE), FALSE,
+                       GetWindowLongW(Handle, GWL_EXSTYLE));
+    SetWindowPos(Handle, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Each label takes the size of its text from its top-left corner; the wrapping
+// ones wrap within their designed width, and the title spans the whole width.
+void TFormA::FitLabels() {
+    const auto fit = [this](HWND label, std::optional<int> wrapWidth) {
+        const SIZE size = TextSize(label, wrapWidth);
+        SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    const auto designWidth = [this](Box box) {
+        return MulDiv(box.left + box.width, lineHeight_, design::LineHeight) -
+               MulDiv(box.left, lineHeight_, design::LineHeight);
+    };
+    fit(Label1, designWidth(design::Label1));
+    fit(Label2, designWidth(design::Label2));
+    fit(Label5, std::nullopt);
+    RECT client{};
+    GetClientRect(Handle, &client);
+    SetWindowPos(LabelTitle, nullptr, 0, 0, client.right, TextSize(LabelTitle, std::nullopt).cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFormA::FormCreate() {
+    RECT ok{};
+    GetWindowRect(Button1, &ok);
+    MapWindowPoints(nullptr, Handle, reinterpret_cast<POINT*>(&ok), 2);
+    SetWindowPos(Handle, nullptr, DialogLeft, DialogTop, ok.right + MarginBelowAndRight,
+                 ok.bottom + MarginBelowAndRight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TFormA::FormShow() {
+    SetWindowTextW(Handle, L"");
+}
+
+void TFormA::SetTitle(const std::wstring& title) {
+    SetWindowTextW(LabelTitle, title.c_str());
+}
+
+void TFormA::ShowPlimsekButton() {
+    ShowWindow(ButtonPlimsek, SW_SHOWNA);
+}
+
+void TFormA::ShowModal(HWND owner) {
+    // The owner keeps the dialog above the full-screen main window.
+    SetWindowLongPtrW(Handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    const ArrowPointer pointer;
+    {
+        const OtherWindowsDisabled others(Handle);
+        FormShow();
+        FitLabels();
+        closed_ = false;
+        ShowWindow(Handle, SW_SHOW);
+        // Through the dialog manager, so that Enter presses the button with the focus.
+        SendMessageW(Handle, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(lastFocused_), TRUE);
+        RunModalLoop();
+        // The others are enabled again before the dialog goes, so the window
+        // system hands the keyboard back to the main window, not to another program.
+    }
+    ShowWindow(Handle, SW_HIDE);
+}
+
+void TFormA::RunModalLoop() {
+    MSG message{};
+    while (!closed_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1) return;
+        if (got == 0) {
+            // The program is ending: the message loop outside must see it too.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (!IsDialogMessageW(Handle, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+void TFormA::Close() {
+    const HWND focused = GetFocus();
+    for (HWND button : {Button1, Button2, Button3, ButtonPlimsek})
+        if (focused == button) lastFocused_ = button;
+    closed_ = true;
+}
+
+void TFormA::cancel_() {
+    Close();
+}
+
+void TFormA::Button2Click() {
+    OpenThroughShell(Handle, WideOf(HelpFileName));
+}
+
+void TFormA::Button3Click() {
+    QuitRequested = true;
+    Close();
+}
+
+void TFormA::ButtonPlimsekClick() {
+    const std::optional<std::wstring> chosen = ChooseDrawing(Handle, WideOf(DrawingFileName));
+    if (!chosen) return;
+    DrawingFileName = Utf16Of(*chosen);
+    ReloadRequested = true;
+    Close();
+}
+
+void TFormA::Label2Click() {
+    OpenThroughShell(Handle, L"mailto:" + MailAddress);
+}
+
+void TFormA::Label5Click() {
+    OpenThroughShell(Handle, L"https://" + WebAddress);
+}
+
+void TFormA::Run(void (TFormA::*handler)()) {
+    const std::function<void()> call = [this, handler] { (this->*handler)(); };
+    // Whatever the guard lets through is shown in the error box: nothing may
+    // leave the dialog's procedure.
+    RunHandler([&] { HandlerGuard ? HandlerGuard(call) : call(); });
+}
+
+INT_PTR CALLBACK TFormA::DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, l);
+    auto* form = reinterpret_cast<TFormA*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    return form != nullptr ? form->OnMessage(message, w, l) : FALSE;
+}
+
+INT_PTR TFormA::OnMessage(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(w)) {
+        case IdButton1:
+            Run(&TFormA::cancel_);
+            return TRUE;
+        case IdButton2:
+            Run(&TFormA::Button2Click);
+            return TRUE;
+        case IdButton3:
+            Run(&TFormA::Button3Click);
+            return TRUE;
+        case IdButtonPlimsek:
+            Run(&TFormA::ButtonPlimsekClick);
+            return TRUE;
+        case IdLabel2:
+            if (HIWORD(w) == STN_CLICKED) Run(&TFormA::Label2Click);
+            return TRUE;
+        case IdLabel5:
+            if (HIWORD(w) == STN_CLICKED) Run(&TFormA::Label5Click);
+            return TRUE;
+        default:
+            // Escape (IDCANCEL) does nothing: no button is the cancel button.
+            return TRUE;
+        }
+    case WM_CLOSE:
+        // The close box, the system menu and Alt+F4 all act as "OK".
+        Run(&TFormA::cancel_);
+        return TRUE;
+    case WM_CTLCOLORSTATIC: {
+        const auto control = reinterpret_cast<HWND>(l);
+        const auto dc = reinterpret_cast<HDC>(w);
+        SetTextColor(dc, control == Label2 || control == Label5 ? LinkBlue
+                                                                : GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DRAWITEM: {
+        // Bevel1: an etched line along its top edge, shadow over highlight.
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
+        if (item->CtlID != IdBevel1) return FALSE;
+        const RECT area = item->rcItem;
+        FillRect(item->hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
+        const RECT shadow{area.left, area.top, area.right, area.top + 1};
+        const RECT highlight{area.left, area.top + 1, area.right, area.top + 2};
+        FillRect(item->hDC, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+        FillRect(item->hDC, &highlight, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace plimsek
