@@ -88,7 +88,6 @@ void ShowErrorBox(const std::string& message) {
     box.setWindowModality(Qt::ApplicationModal);
     box.winId();
     QWindow* owner = OwnerWindow();
-    WaitUntilOnScreen(owner);
     if (owner != nullptr) box.windowHandle()->setTransientParent(owner);
     FocusWhenMapped focus(box);
     box.windowHandle()->installEventFilter(&focus);

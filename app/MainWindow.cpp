@@ -49,8 +49,13 @@ TfrmGL::TfrmGL() {
         setGeometry(design);
     }
 
-    connect(&Timer1, &Timer::timeout, this,
-            [this] { RunHandler([this] { Timer1Timer(*this); }, ShowErrorBoxLater); });
+    connect(&Timer1, &Timer::timeout, this, [this] {
+        const bool ticked = RunHandler([this] { Timer1Timer(*this); }, ShowErrorBoxLater);
+        // A reload that failed shows its error box, which asks for the keyboard
+        // for this window when it closes.
+        if (KeyboardAfterTick && ticked) AskForKeyboard(this);
+        KeyboardAfterTick = false;
+    });
     Timer1.start();
     FollowScreen(QGuiApplication::primaryScreen());
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* primary) {
@@ -170,8 +175,13 @@ void TfrmGL::ShowInformationDialog() {
     HelpFileName = (ProgramDir + QStringLiteral("vudezuvuzev.rtf")).toStdU16String();
     FormA->LabelTitle->setText(QStringLiteral("Хранитель экрана <Quillory>"));
     FormA->ShowModal();
-    // Back to the drawing, which Escape ends.
-    AskForKeyboard(this);
+    // Back to the drawing, which Escape ends; after the reload the dialog asked
+    // for, if it did, so as not to be put up again while that reload's error
+    // box comes up over it.
+    if (ReloadRequested)
+        KeyboardAfterTick = true;
+    else
+        AskForKeyboard(this);
 }
 
 void TfrmGL::FormClick() {}

@@ -68,6 +68,7 @@ private:
     std::unique_ptr<QOpenGLContext> GLContext;
     KeptPicture Picture; // what the frames so far have drawn, in GLContext
     bool PointerHidden = false;
+    bool KeyboardAfterTick = false; // the keyboard is asked for after the next tick
     bool Destroyed = false;
 };
 

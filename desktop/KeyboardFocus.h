@@ -13,9 +13,4 @@ namespace plimsek {
 // it the keyboard; `presented` then runs, for what the window must draw anew.
 void AskForKeyboard(QWindow* window, std::function<void()> presented = {});
 
-// Returns once a visible window is on screen again (within a second at most).
-// A box shown over a window that is being presented anew before the compositor
-// has put it up would be stacked beneath it.
-void WaitUntilOnScreen(QWindow* window);
-
 } // namespace plimsek

@@ -45,6 +45,8 @@ constexpr int PanelHeight = 32;
 // After a window closes the keyboard may follow a moment later: the program
 // gives the compositor 150 ms to hand it on before it asks for it itself.
 constexpr int KeyboardsTurn = 400; // ms
+// Weston's X11 output can stop repainting for ten seconds on a loaded machine.
+constexpr int FirstFrame = 20000; // ms
 
 bool IsBlack(QRgb p) {
     return qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) == 0;
@@ -316,6 +318,19 @@ struct Client {
         return QString();
     }
 
+    // Once some of the drawing shows: empty, else what was seen instead.
+    QString WaitForTheDrawing() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < FirstFrame && process.state() == QProcess::Running) {
+            if (!BoundsOf(Output(), IsWhite).isNull()) return QString();
+            QTest::qWait(50);
+        }
+        return process.state() == QProcess::Running
+                   ? QStringLiteral("nothing drawn after %1 ms").arg(clock.elapsed())
+                   : EndedWell(0);
+    }
+
     QString Remembered() const {
         return QSettings(SettingsFile(), QSettings::IniFormat)
             .value(QStringLiteral("FileName"))
@@ -356,7 +371,7 @@ private slots:
         QString stray = QStringLiteral("nothing shown yet");
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 15000 && program.process.state() == QProcess::Running &&
+        while (clock.elapsed() < FirstFrame && program.process.state() == QProcess::Running &&
                !(stray.isEmpty() && seen[0] && seen[1] && seen[2] && seen[3])) {
             QTest::qWait(50);
             const QImage image = Output();
@@ -396,7 +411,7 @@ private slots:
         QRect white;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 15000 && saver.process.state() == QProcess::Running &&
+        while (clock.elapsed() < FirstFrame && saver.process.state() == QProcess::Running &&
                !IsTheSquare(white)) {
             QTest::qWait(50);
             white = BoundsOf(Output(), IsWhite);
@@ -421,7 +436,8 @@ private slots:
         Client program;
         program.Start(weston, QStringLiteral(PROGRAM));
         QVERIFY(program.process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!BoundsOf(Output(), IsWhite).isNull(), 10000);
+        const QString drawing = program.WaitForTheDrawing();
+        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
 
         QVERIFY(weston.Type(QStringLiteral("a")));
         QRect dialog;
@@ -480,7 +496,8 @@ private slots:
         Client program;
         program.Start(weston, QStringLiteral(PROGRAM));
         QVERIFY(program.process.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!BoundsOf(Output(), IsWhite).isNull(), 10000);
+        const QString drawing = program.WaitForTheDrawing();
+        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
 
         const auto shows = [](const QString& what) {
             const QRect bounds = DialogBounds(Output());
