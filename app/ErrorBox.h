@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunHandler.h"
+
 #include <QString>
 
 #include <string>
@@ -25,20 +27,12 @@ void ReportErrorsOnStandardError();
 // Shows the box once the current event has been handled.
 void ShowErrorBoxLater(const std::string& message);
 
-// Runs one handler so that a failure stops only that handler: the error is shown
-// in the error box and the program carries on with the next event. Returns
-// whether the handler ran to its end. A timer's handler passes
-// ShowErrorBoxLater: Qt delivers no ticks of a timer while its own handler
-// runs, so a box shown from inside the tick would stop the animation behind it.
-template <typename Handler>
-bool RunHandler(Handler&& handler, void (*report)(const std::string&) = ShowErrorBox) {
-    try {
-        std::forward<Handler>(handler)();
-        return true;
-    } catch (const std::exception& error) {
-        report(error.what());
-    }
-    return false;
+// Runs one handler through the error box (see RunHandler.h). A timer's
+// handler passes ShowErrorBoxLater to RunHandler instead: Qt delivers no ticks
+// of a timer while its own handler runs, so a box shown from inside the tick
+// would stop the animation behind it.
+template <typename Handler> bool RunHandler(Handler&& handler) {
+    return RunHandler(std::forward<Handler>(handler), ShowErrorBox);
 }
 
 } // namespace plimsek

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunHandler.h"
+
 #include <string>
 #include <utility>
 
@@ -15,19 +17,10 @@ std::wstring ApplicationTitle();
 // Timer ticks go on meanwhile: the box's own message loop delivers them.
 void ShowErrorBox(const std::string& message);
 
-// Runs one handler so that a failure stops only that handler: the error is
-// shown in the error box and the program carries on with the next event.
-// Returns whether the handler ran to its end. Nothing thrown may pass out of a
-// window procedure, so every handler runs through here.
-template <typename Handler>
-bool RunHandler(Handler&& handler, void (*report)(const std::string&) = ShowErrorBox) {
-    try {
-        std::forward<Handler>(handler)();
-        return true;
-    } catch (const std::exception& error) {
-        report(error.what());
-    }
-    return false;
+// Runs one handler through the error box (see RunHandler.h). Nothing thrown
+// may pass out of a window procedure, so every handler runs through here.
+template <typename Handler> bool RunHandler(Handler&& handler) {
+    return RunHandler(std::forward<Handler>(handler), ShowErrorBox);
 }
 
 } // namespace plimsek
