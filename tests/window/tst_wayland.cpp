@@ -318,8 +318,11 @@ struct Client {
         return QString();
     }
 
-    // Once some of the drawing shows: empty, else what was seen instead.
-    QString WaitForTheDrawing() {
+    // Starts the program and waits until some of the drawing shows: empty,
+    // else what was seen instead.
+    QString StartShowing(const Weston& weston) {
+        Start(weston, QStringLiteral(PROGRAM));
+        if (!process.waitForStarted()) return QStringLiteral("the program did not start");
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < FirstFrame && process.state() == QProcess::Running) {
@@ -434,9 +437,7 @@ private slots:
         const QString notReady = weston.WaitUntilReady();
         QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         Client program;
-        program.Start(weston, QStringLiteral(PROGRAM));
-        QVERIFY(program.process.waitForStarted());
-        const QString drawing = program.WaitForTheDrawing();
+        const QString drawing = program.StartShowing(weston);
         QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
 
         QVERIFY(weston.Type(QStringLiteral("a")));
@@ -494,9 +495,7 @@ private slots:
         const QString notReady = weston.WaitUntilReady();
         QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         Client program;
-        program.Start(weston, QStringLiteral(PROGRAM));
-        QVERIFY(program.process.waitForStarted());
-        const QString drawing = program.WaitForTheDrawing();
+        const QString drawing = program.StartShowing(weston);
         QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
 
         const auto shows = [](const QString& what) {
