@@ -37,6 +37,7 @@ KEY = r"Software\Velmar\Plimsek"
 CAPTION = "Plimsek"  # the full-screen window's, and the settings dialog's
 DRAWING_BOX, CHOOSE, OK, CANCEL = 101, 102, 1, 2
 CHOOSER_NAME = 1148  # the chooser's file name box
+BOX_TEXT = 65535  # a message box's text
 
 
 def reports(wine, process):
@@ -329,7 +330,12 @@ def settings(args, wine):
     wait_for("the error box", lambda: wine.box_texts(saver), 20, 0.2)
     check(wine.box_texts(saver) == ["Invalid data type for 'Filename'"],
           "the box says %r" % wine.box_texts(saver))
-    wine.display.key("Return")
+    # The box and the dialog share the caption: a Return sent before the box
+    # has the keyboard is lost, and the box would be taken for the dialog.
+    box = wait_for("the error box's window", lambda: wine.display.window(CAPTION), 20, 0.2)
+    wine.press_in(box[0], "Return")
+    wait_for("the box closed", lambda: BOX_TEXT not in (dialog(wine, args, CAPTION)
+                                                       or (0, 0, {}))[2], 10, 0.2)
     _, shown = settings_shown(wine, args, saver)
     check(shown == "", "after the box the dialog shows %r" % shown)
     wine.display.key("Escape")
