@@ -59,15 +59,21 @@ def shown_at(frames, drawing, minimum=0, timeout=10, skipped=None):
     return wait_for("a frame of " + os.path.basename(drawing), attempt, timeout, 0.2)
 
 
-def dialog_of(display):
-    """The information dialog, which has no caption text: the window at (70, 70)."""
+def dialog_window(display):
+    """The information dialog, which has no caption text: the window at (70, 70),
+    as (X window ID, (x, y, width, height))."""
     for wid in display.run("xdotool", "search", "--onlyvisible", "--name", "").split():
         geometry = display.run("xdotool", "getwindowgeometry", wid, check_status=False)
         where = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
         size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
         if where and size and (int(where[1]), int(where[2])) == (70, 70):
-            return (70, 70, int(size[1]), int(size[2]))
+            return wid, (70, 70, int(size[1]), int(size[2]))
     return None
+
+
+def dialog_of(display):
+    found = dialog_window(display)
+    return found and found[1]
 
 
 def first_run(args, wine, frames):
@@ -101,14 +107,16 @@ def first_run(args, wine, frames):
     p4, _ = shown_at(frames, default, minimum=p3 + 6)
 
     wine.display.key("a")
-    dialog = wait_for("the information dialog", lambda: dialog_of(wine.display))
+    window, dialog = wait_for("the information dialog", lambda: dialog_window(wine.display))
     shown_at(frames, default, minimum=p4 + 6, skipped=dialog)
     check(process.poll() is None, "a key ended the program")
     # Escape does nothing in the dialog; its OK closes it, and then Escape ends the program.
-    wine.display.key("Escape")
+    # Both go out once the dialog has the keyboard: on a fast machine it shows before wine
+    # has moved the keyboard to it.
+    wine.press_in(window, "Escape")
     time.sleep(0.5)
     check(dialog_of(wine.display) is not None, "Escape closed the dialog")
-    wine.display.key("Return")
+    wine.press_in(window, "Return")
     wait_for("the dialog closed", lambda: dialog_of(wine.display) is None)
 
     wine.display.key("Escape")
@@ -130,10 +138,11 @@ def dialog_over_the_animation(args, wine, frames):
     # next tick fails in an error box, and the animation goes on behind it.
     gone = wine.windows_path(os.path.join(wine.folder, "gone.dxf"))
     wine.display.key("a")
-    wait_for("the dialog", lambda: dialog_of(wine.display))
-    wine.display.key("shift+Tab", "Return")  # from OK back round to Plimsek
-    wait_for("the chooser", lambda: wine.display.window("Open"))
-    wine.display.key("ctrl+a")
+    window, _ = wait_for("the dialog", lambda: dialog_window(wine.display))
+    wine.press_in(window, "shift+Tab")  # from OK back round to Plimsek
+    wine.display.key("Return")
+    chooser = wait_for("the chooser", lambda: wine.display.window("Open"))
+    wine.press_in(chooser[0], "ctrl+a")
     wine.display.type(gone)
     wine.display.key("Return")
     box = wait_for("the error box", lambda: wine.display.window("Plimsek"))
@@ -149,10 +158,10 @@ def dialog_over_the_animation(args, wine, frames):
     # Keys that Windows sends as system keys, and modifiers, open it too.
     for key in ("ctrl+Tab", "alt", "F10", "shift"):
         wine.display.key(key)
-        wait_for("the dialog on " + key, lambda: dialog_of(wine.display))
+        window, _ = wait_for("the dialog on " + key, lambda: dialog_window(wine.display))
         check(frames.pointer() == "shown", "no pointer over the dialog opened by " + key)
         # Whatever has the focus by now (Ctrl+Tab's Tab moves it), Alt+F4 closes it.
-        wine.display.key("alt+F4")
+        wine.press_in(window, "alt+F4")
         wait_for("the dialog closed", lambda: dialog_of(wine.display) is None)
         wait_for("the pointer hidden again", lambda: frames.pointer() == "hidden", 3)
     print("Ctrl+Tab, Alt, F10 and Shift open the dialog, the pointer shown over it")
