@@ -220,19 +220,26 @@ private:
         else if (name == "ENTITIES")
             entities([this]() -> EntityList& { return page(); }, false);
         // Whatever is left of the section (all of it, for the others).
-        while (!end_ && !(code_ == 0 && word() == "ENDSEC"))
+        while (!sectionEnds())
             next();
         next();
     }
 
-    // Only the layer table matters: which layers are off or frozen.
-    void tables() {
-        while (!end_ && !(code_ == 0 && word() == "ENDSEC")) {
-            if (code_ == 0 && word() == "LAYER")
-                layer();
+    bool sectionEnds() { return end_ || (code_ == 0 && word() == "ENDSEC"); }
+
+    // Each record of `kind` in the section to `read`, everything else passed over.
+    template <class Read> void eachRecord(std::string_view kind, Read read) {
+        while (!sectionEnds()) {
+            if (code_ == 0 && word() == kind)
+                read();
             else
                 next();
         }
+    }
+
+    // Only the layer table matters: which layers are off or frozen.
+    void tables() {
+        eachRecord("LAYER", [this] { layer(); });
     }
 
     void layer() {
@@ -250,12 +257,7 @@ private:
     }
 
     void blocks() {
-        while (!end_ && !(code_ == 0 && word() == "ENDSEC")) {
-            if (code_ == 0 && word() == "BLOCK")
-                block();
-            else
-                next();
-        }
+        eachRecord("BLOCK", [this] { block(); });
     }
 
     void block() {

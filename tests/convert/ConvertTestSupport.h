@@ -4,10 +4,12 @@
 #include "DrawingInput.h"
 #include "FlattenDrawing.h"
 #include "TextReader.h"
+#include "Transform.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <string_view>
 
 namespace plimsek::test {
@@ -44,6 +46,15 @@ inline convert::DrawingData Read(const QByteArray& bytes) {
         },
         data);
     return data;
+}
+
+// How far p is from the segment ab: the tests' own measure of a flattening's
+// error, worked out apart from the converter's.
+inline double DistanceToSegment(convert::Vec2 p, convert::Vec2 a, convert::Vec2 b) {
+    const convert::Vec2 ab = b - a;
+    const double l2 = Dot(ab, ab);
+    const double t = l2 > 0 ? std::clamp(Dot(p - a, ab) / l2, 0.0, 1.0) : 0;
+    return Length(p - (a + t * ab));
 }
 
 } // namespace plimsek::test

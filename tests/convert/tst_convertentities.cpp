@@ -63,13 +63,6 @@ bool OnArc(const Run& r, Vec2 p, double& t) {
     return t >= lo;
 }
 
-double DistanceToChord(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 ab = b - a;
-    const double l2 = Dot(ab, ab);
-    const double s = l2 > 0 ? std::clamp(Dot(p - a, ab) / l2, 0.0, 1.0) : 0;
-    return Length(p - (a + s * ab));
-}
-
 QString Text(Vec2 p) {
     return QStringLiteral("(%1, %2)").arg(p.x, 0, 'g', 12).arg(p.y, 0, 'g', 12);
 }
@@ -102,7 +95,7 @@ QString Compare(std::span<const Vec2> got, const Piece& want, double tolerance, 
         points.push_back(end);
         for (std::size_t k = 0; k + 1 < points.size(); ++k) {
             const Vec2 middle = r.at((params[k] + params[k + 1]) / 2);
-            const double error = DistanceToChord(middle, points[k], points[k + 1]);
+            const double error = DistanceToSegment(middle, points[k], points[k + 1]);
             if (error > tolerance)
                 return QStringLiteral("a chord strays %1 from the arc").arg(error);
         }
@@ -309,7 +302,7 @@ private slots:
             if (k > 0)
                 for (std::size_t d = at; d <= best; ++d)
                     worstChord =
-                        std::max(worstChord, DistanceToChord(dense[d], piece[k - 1], piece[k]));
+                        std::max(worstChord, DistanceToSegment(dense[d], piece[k - 1], piece[k]));
             at = best;
         }
         QVERIFY2(worstChord <= 0.0005 * side, qPrintable(QString::number(worstChord)));
@@ -327,7 +320,7 @@ private slots:
             // Within the flattening tolerance of a chord, each further along than the last.
             std::size_t where = at;
             while (where + 1 < piece.size() &&
-                   DistanceToChord(f, piece[where], piece[where + 1]) > 0.0005 * 30)
+                   DistanceToSegment(f, piece[where], piece[where + 1]) > 0.0005 * 30)
                 ++where;
             QVERIFY2(where + 1 < piece.size(), qPrintable(Text(f)));
             at = where;

@@ -8,6 +8,7 @@
 #include "Fit.h"
 #include "Join.h"
 #include "Transform.h"
+#include "convert/ConvertTestSupport.h"
 
 #include <QTest>
 
@@ -16,6 +17,7 @@
 #include <numbers>
 
 using namespace plimsek::convert;
+using plimsek::test::DistanceToSegment;
 
 namespace {
 
@@ -48,13 +50,6 @@ GridPolylines Grid(const std::vector<std::vector<GridPoint>>& strokes) {
         g.close();
     }
     return g;
-}
-
-double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 ab = b - a;
-    const double l2 = Dot(ab, ab);
-    const double t = l2 > 0 ? std::clamp(Dot(p - a, ab) / l2, 0.0, 1.0) : 0;
-    return Length(p - (a + t * ab));
 }
 
 Vec2 V(GridPoint p) {

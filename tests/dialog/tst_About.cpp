@@ -48,6 +48,18 @@ void Prepare(TFormA& form) {
     form.LabelTitle->setText(Title);
 }
 
+// Guards the dialog's handlers as the main window does, what a failure
+// reports going to `reported` instead of an error box.
+void RecordFailures(TFormA& form, QStringList& reported) {
+    form.HandlerGuard = [&reported](const std::function<void()>& handler) {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            reported << QString::fromUtf8(error.what());
+        }
+    };
+}
+
 // Shows the dialog modally and runs `act` inside the modal loop once it is on
 // screen and active. A watchdog closes a dialog the test failed to close, so a
 // failure cannot hang the run; it returns whether the dialog was still open then.
@@ -528,13 +540,7 @@ void TestAbout::focusIsRememberedBetweenShowings() {
 void TestAbout::handlersRunUnderTheGuard() {
     TFormA form(120.0, nullptr);
     QStringList reported;
-    form.HandlerGuard = [&](const std::function<void()>& handler) {
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            reported << QString::fromUtf8(error.what());
-        }
-    };
+    RecordFailures(form, reported);
     desktop.failOpen = true;
     Prepare(form);
     const bool stillOpen = ShowAndAct(form, [&] {
@@ -619,13 +625,7 @@ void TestAbout::realDesktopSaysWhatItCannotOpen() {
     InstallDesktop(nullptr);
     TFormA form(120.0, nullptr);
     QStringList reported;
-    form.HandlerGuard = [&](const std::function<void()>& handler) {
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            reported << QString::fromStdString(error.what());
-        }
-    };
+    RecordFailures(form, reported);
     Prepare(form);
     HelpFileName = folder.filePath(help).toStdU16String();
     const bool stillOpen = ShowAndAct(form, [&] {

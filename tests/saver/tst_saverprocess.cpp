@@ -140,6 +140,16 @@ private:
                 .arg(QString::fromLocal8Bit(process.readAllStandardError()));
         }
 
+        // Started in `host` as XScreenSaver starts it, showing `drawing`:
+        // why it did not come up, or nothing.
+        QString StartIn(const QWindow& host, const QString& drawing,
+                        const QStringList& extra = {}) {
+            Start({QStringLiteral("--window-id"), QString::number(host.winId()),
+                   QStringLiteral("--drawing"), drawing},
+                  extra);
+            return WhyNotUp();
+        }
+
         ~Run() {
             if (process.state() != QProcess::NotRunning) {
                 process.kill();
@@ -256,10 +266,8 @@ private slots:
         // The processes it leaves inherit its environment, and so this mark.
         const QString mark =
             QStringLiteral("PLIMSEK_TEST_MARK=%1").arg(QCoreApplication::applicationPid());
-        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
-                   QStringLiteral("--drawing"), Square},
-                  {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mark});
-        const QString notUp = run.WhyNotUp();
+        const QString notUp =
+            run.StartIn(*host, Square, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), mark});
         QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
         ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
@@ -278,9 +286,7 @@ private slots:
         const auto host = MakeHost({320, 240});
         QVERIFY(host);
         Run run;
-        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
-                   QStringLiteral("--drawing"), Square});
-        const QString notUp = run.WhyNotUp();
+        const QString notUp = run.StartIn(*host, Square);
         QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
 
         QRect seen;
@@ -380,9 +386,7 @@ private slots:
         QVERIFY(host);
         Run run;
         const QString missing = Folder.filePath(QStringLiteral("absent.dxf"));
-        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
-                   QStringLiteral("--drawing"), missing});
-        const QString notUp = run.WhyNotUp();
+        const QString notUp = run.StartIn(*host, missing);
         QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         // Several ticks later, still running and still black.
         QTest::qWait(1000);
@@ -409,9 +413,7 @@ private slots:
         const auto host = MakeHost({320, 240});
         QVERIFY(host);
         Run run;
-        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
-                   QStringLiteral("--drawing"), Square});
-        const QString notUp = run.WhyNotUp();
+        const QString notUp = run.StartIn(*host, Square);
         QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         QVERIFY(Catches(run.process.processId(), signal));
         QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
@@ -441,9 +443,7 @@ private slots:
         const auto host = MakeHost({320, 240});
         QVERIFY(host);
         Run run;
-        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
-                   QStringLiteral("--drawing"), Square});
-        const QString notUp = run.WhyNotUp();
+        const QString notUp = run.StartIn(*host, Square);
         QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
 
@@ -468,9 +468,7 @@ private slots:
         auto host = MakeHost({320, 240});
         QVERIFY(host);
         Run run;
-        run.Start({QStringLiteral("--window-id"), QString::number(host->winId()),
-                   QStringLiteral("--drawing"), Square});
-        const QString notUp = run.WhyNotUp();
+        const QString notUp = run.StartIn(*host, Square);
         QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
         QVERIFY2(Shows([&] { return CountWhite(Grab(*host)) > 0; }), "nothing white in the window");
         host.reset();
