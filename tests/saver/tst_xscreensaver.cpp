@@ -149,6 +149,7 @@ private:
     QString Home, Saver, Drawing, SettingsFile, ClientAuth, Runtime, DaemonLog;
     QString Display;
     bool AsOtherUser = false;
+    bool MadeUser = false;
     QProcess Server;
     QProcess Daemon;
     QByteArray StoredSettings;
@@ -207,11 +208,14 @@ private slots:
         gid_t gid = ::getgid();
         if (uid == 0) {
             // XScreenSaver refuses to run display modes as root.
+            // Made for this run and removed again at its end: an account the
+            // test leaves behind would stay on the machine for good.
             if (::getpwnam(TestUser) == nullptr)
-                QProcess::execute(QStringLiteral("useradd"),
-                                  {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                                   QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
-                                   QString::fromLatin1(TestUser)});
+                MadeUser = QProcess::execute(
+                               QStringLiteral("useradd"),
+                               {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                                QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
+                                QString::fromLatin1(TestUser)}) == 0;
             const passwd* user = ::getpwnam(TestUser);
             if (user == nullptr)
                 QSKIP("running as root, and no unprivileged user could be made for XScreenSaver");
@@ -312,6 +316,12 @@ private slots:
             Server.terminate();
             if (!Server.waitForFinished(5000)) Server.kill();
         }
+        // userdel refuses while a display mode of the user is still on its way out.
+        if (MadeUser)
+            QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute(QStringLiteral("userdel"),
+                                                       {QString::fromLatin1(TestUser)}) == 0 ||
+                                         ::getpwnam(TestUser) == nullptr,
+                                     20000);
     }
 
     void drawsStrokeByStrokeUntilTheUserComesBack() {
