@@ -13,6 +13,12 @@
 //                                  list: each *.scr in the system folder as
 //                                  "FILE NAME", NAME its string 1 as they show it
 //   winprobe shortcut LINK         the program a shortcut (.lnk) starts
+//   winprobe hold FILE             opens FILE sharing nothing, as another program
+//                                  may, prints "held" and keeps it until ended
+//   winprobe version FILE          a program's version resource: "fixed A.B.C.D"
+//                                  (the file version of its fixed part), then
+//                                  "NAME VALUE" for each text of its first
+//                                  language, as Explorer's Details show them
 
 #include "Text.h"
 
@@ -117,6 +123,58 @@ int Shortcut(const std::wstring& link) {
     return 0;
 }
 
+int Hold(const std::wstring& file) {
+    const HANDLE held =
+        CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "winprobe: cannot open the file: error %lu\n", GetLastError());
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(INFINITE);
+    return 0;
+}
+
+int Version(const std::wstring& file) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    if (size == 0) {
+        std::fprintf(stderr, "winprobe: no version resource: error %lu\n", GetLastError());
+        return 1;
+    }
+    std::string block(size, '\0');
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, block.data())) return 1;
+    void* found = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(block.data(), L"\\", &found, &length) &&
+        length >= sizeof(VS_FIXEDFILEINFO)) {
+        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(found);
+        std::printf("fixed %lu.%lu.%lu.%lu\n", HIWORD(fixed->dwFileVersionMS),
+                    LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
+                    LOWORD(fixed->dwFileVersionLS));
+    }
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &found, &length) ||
+        length < sizeof(Translation))
+        return 1;
+    const auto* first = static_cast<const Translation*>(found);
+    wchar_t table[32] = {};
+    swprintf(table, 32, L"%04x%04x", first->language, first->codePage);
+    for (const wchar_t* name :
+         {L"ProductName", L"CompanyName", L"FileDescription", L"FileVersion", L"ProductVersion",
+          L"LegalCopyright", L"OriginalFilename", L"InternalName"}) {
+        const std::wstring query = L"\\StringFileInfo\\" + std::wstring(table) + L"\\" + name;
+        if (VerQueryValueW(block.data(), query.c_str(), &found, &length) && length > 0)
+            std::printf("%s %s\n", Utf8FromWide(name).c_str(),
+                        Utf8FromWide(static_cast<const wchar_t*>(found)).c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -125,7 +183,9 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && command == L"dialog") return Dialog(argv[2]);
     if (argc == 2 && command == L"savers") return Savers();
     if (argc == 3 && command == L"shortcut") return Shortcut(argv[2]);
+    if (argc == 3 && command == L"hold") return Hold(argv[2]);
+    if (argc == 3 && command == L"version") return Version(argv[2]);
     std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | dialog CAPTION | savers | "
-                         "shortcut LINK\n");
+                         "shortcut LINK | hold FILE | version FILE\n");
     return 2;
 }
