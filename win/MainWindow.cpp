@@ -65,8 +65,12 @@ void TfrmGL::FormCreate() {
     // A failed read or load is shown and creation goes on, so that a drawing
     // chosen later in the dialog still has a full-screen context to show on.
     const bool nameRead = RunHandler([] { DrawingFileName = Utf16Of(ReadDrawingFileName()); });
-    HideApplicationPointer();
-    if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); });
+    // The pointer stays for a read that failed: nothing is shown to hide it
+    // for, and the user may need it to answer what comes next.
+    if (nameRead) {
+        HideApplicationPointer();
+        RunHandler([] { LoadDrawing(DrawingPath()); });
+    }
     Surface.Create(Window);
     PlaceFullScreen();
 }
