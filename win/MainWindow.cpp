@@ -149,6 +149,12 @@ LRESULT TfrmGL::Dispatch(UINT message, WPARAM w, LPARAM l) {
     case WM_SIZE:
         if (Built && w != SIZE_MINIMIZED) RunHandler([this] { FormResize(); });
         return 0;
+    case WM_DISPLAYCHANGE:
+    case WM_DPICHANGED:
+        // The screen took another size or density: the window follows it as
+        // it follows a resize, full screen rather than where the system suggests.
+        if (Built) RunHandler([this] { FormResize(); });
+        return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: // Alt and F10 come this way
         RunHandler([this, w] { FormKeyDown(static_cast<WORD>(w)); });

@@ -4,6 +4,12 @@
 //
 //   winprobe resize WIDTH HEIGHT   moves the main window to (10, 10) at that size,
 //                                  then prints where it is: "LEFT TOP WIDTH HEIGHT"
+//   winprobe monitor display|dpi   moves the main window to (10, 10), keeping its
+//                                  size, then tells it the screen changed, as
+//                                  Windows does after a new mode (display) or
+//                                  density (dpi), and prints where it is then
+//   winprobe awareness CLASS       the DPI awareness of the window of that class:
+//                                  "unaware", "system", "permonitor" or "permonitorv2"
 //   winprobe dialog CAPTION        the visible top-level window of that caption:
 //                                  "owner HWND" (0 for none), "focus ID" (0
 //                                  while none of its controls has the keyboard
@@ -56,6 +62,48 @@ int Resize(int width, int height) {
     RECT now = {};
     GetWindowRect(window, &now);
     std::printf("%ld %ld %ld %ld\n", now.left, now.top, now.right - now.left, now.bottom - now.top);
+    return 0;
+}
+
+int Monitor(const std::wstring& change) {
+    const HWND window = FindWindowW(L"TfrmGL", L"Tandrel");
+    if (window == nullptr) {
+        std::fprintf(stderr, "winprobe: no main window\n");
+        return 1;
+    }
+    // A move alone is no resize: the window stays there.
+    if (!SetWindowPos(window, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+        return 1;
+    RECT now = {};
+    GetWindowRect(window, &now);
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (change == L"display") {
+        SendMessageW(window, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
+    } else {
+        // The rectangle Windows suggests: the window's own, scaled.
+        RECT suggested{now.left, now.top, now.left + (now.right - now.left) * 5 / 4,
+                       now.top + (now.bottom - now.top) * 5 / 4};
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120),
+                     reinterpret_cast<LPARAM>(&suggested));
+    }
+    GetWindowRect(window, &now);
+    std::printf("%ld %ld %ld %ld\n", now.left, now.top, now.right - now.left, now.bottom - now.top);
+    return 0;
+}
+
+int Awareness(const std::wstring& windowClass) {
+    const HWND window = FindWindowW(windowClass.c_str(), nullptr);
+    if (window == nullptr) return 1;
+    const DPI_AWARENESS_CONTEXT context = GetWindowDpiAwarenessContext(window);
+    if (AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2))
+        std::printf("permonitorv2\n");
+    else if (AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE))
+        std::printf("permonitor\n");
+    else if (AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_SYSTEM_AWARE))
+        std::printf("system\n");
+    else
+        std::printf("unaware\n");
     return 0;
 }
 
@@ -180,12 +228,15 @@ int Version(const std::wstring& file) {
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (argc == 4 && command == L"resize") return Resize(_wtoi(argv[2]), _wtoi(argv[3]));
+    if (argc == 3 && command == L"monitor") return Monitor(argv[2]);
+    if (argc == 3 && command == L"awareness") return Awareness(argv[2]);
     if (argc == 3 && command == L"dialog") return Dialog(argv[2]);
     if (argc == 2 && command == L"savers") return Savers();
     if (argc == 3 && command == L"shortcut") return Shortcut(argv[2]);
     if (argc == 3 && command == L"hold") return Hold(argv[2]);
     if (argc == 3 && command == L"version") return Version(argv[2]);
-    std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | dialog CAPTION | savers | "
+    std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | monitor display|dpi | "
+                         "awareness CLASS | dialog CAPTION | savers | "
                          "shortcut LINK | hold FILE | version FILE\n");
     return 2;
 }
