@@ -19,6 +19,12 @@
 //                                  list: each *.scr in the system folder as
 //                                  "FILE NAME", NAME its string 1 as they show it
 //   winprobe shortcut LINK         the program a shortcut (.lnk) starts
+//   winprobe run COMMAND_LINE      runs that command line as it stands (an NSIS
+//                                  uninstaller's "_?=FOLDER" may not be quoted)
+//                                  and ends with its exit status
+//   winprobe process CAPTION       "PID PARENT" of the process of the visible
+//                                  top-level window of that caption, PARENT the
+//                                  process that started it
 //   winprobe hold FILE             opens FILE sharing nothing, as another program
 //                                  may, prints "held" and keeps it until ended
 //   winprobe version FILE          a program's version resource: "fixed A.B.C.D"
@@ -31,6 +37,7 @@
 #include <windows.h>
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +178,43 @@ int Shortcut(const std::wstring& link) {
     return 0;
 }
 
+int Run(std::wstring commandLine) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::fprintf(stderr, "winprobe: cannot run it: error %lu\n", GetLastError());
+        return 255;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 255;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+int Process(const std::wstring& caption) {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, nullptr, caption.c_str())) != nullptr)
+        if (IsWindowVisible(window)) break;
+    if (window == nullptr) return 1;
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    const HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE) return 1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(processes, &entry); more;
+         more = Process32NextW(processes, &entry))
+        if (entry.th32ProcessID == id) parent = entry.th32ParentProcessID;
+    CloseHandle(processes);
+    std::printf("%lu %lu\n", id, parent);
+    return 0;
+}
+
 int Hold(const std::wstring& file) {
     const HANDLE held =
         CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -233,10 +277,13 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && command == L"dialog") return Dialog(argv[2]);
     if (argc == 2 && command == L"savers") return Savers();
     if (argc == 3 && command == L"shortcut") return Shortcut(argv[2]);
+    if (argc == 3 && command == L"run") return Run(argv[2]);
+    if (argc == 3 && command == L"process") return Process(argv[2]);
     if (argc == 3 && command == L"hold") return Hold(argv[2]);
     if (argc == 3 && command == L"version") return Version(argv[2]);
     std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | monitor display|dpi | "
                          "awareness CLASS | dialog CAPTION | savers | "
-                         "shortcut LINK | hold FILE | version FILE\n");
+                         "shortcut LINK | run COMMAND_LINE | process CAPTION | hold FILE | "
+                         "version FILE\n");
     return 2;
 }
