@@ -10,9 +10,10 @@ folder and key away again.
 While Plimsek.exe runs from the installed folder, neither a silent upgrade nor
 a silent uninstall may touch anything: each ends with status 2, every file as
 it was, byte for byte; once the program has ended the upgrade goes through.
-Interactively, the Finish page's "Run Plimsek" starts the installed program
-through Explorer, as the user signed in; under wine, which runs nothing
-elevated, only that it starts it can be seen.
+Interactively, the setup asks to close a running Plimsek (Retry, Cancel), and
+the Finish page's "Run Plimsek" starts the installed program through Explorer,
+as the user signed in; under wine, which runs nothing elevated, only that the
+setup does not start it itself can be seen.
 """
 
 import argparse
@@ -168,19 +169,57 @@ def held_back_while_running(args, wine, frames):
     installed(args, wine, frames)
 
 
-def run_from_finish_page(args, wine):
-    """The setup as a user clicks through it: Install, then Finish with
-    "Run Plimsek" ticked, as it is."""
+SETUP_CAPTION = "Plimsek Setup "  # NSIS's, blank and all
+BOX_CAPTION = "Plimsek Setup"  # its message boxes'
+
+
+def setup_page(args, wine, page):
+    """The setup's window once Return does `page` on it, as its default button
+    (ID 1) says."""
+    window = wait_for("the setup's window", lambda: wine.display.window(SETUP_CAPTION), 30)
+    wait_for("the setup's page with " + page, lambda: "\n1 Button 1 &%s\n" % page in run(
+        wine, args.winprobe, "dialog", SETUP_CAPTION), 30, 0.5)
+    return window
+
+
+def asked_to_close(wine, setup):
+    """The box a setup shows when it finds Plimsek running, as an X window id."""
+    box = wait_for("the box asking to close Plimsek", lambda: setup.poll() is not None or
+                   wine.display.window(BOX_CAPTION), 20)
+    check(setup.poll() is None, "the setup ended without asking to close Plimsek")
+    return box[0]
+
+
+def clicked_through(args, wine):
+    """The setup as a user clicks through it with Plimsek running: Install
+    asks to close it; Cancel then leaves all as it was; Retry once it is
+    closed installs, and Finish with "Run Plimsek" ticked, as it is, starts
+    the program again."""
+    before = snapshot(wine)
+    program = wine.start(FOLDER + r"\Plimsek.exe")
+    wait_for("the installed program full screen", lambda: program.poll() is not None or (
+        wine.display.window("Tandrel") or ())[2:] == (0, 0, wine.width, wine.height), 20)
+    check(program.poll() is None, "the installed program ended at start")
+
+    setup = wine.start(args.setup, debug="+msgbox")
+    wine.press_in(setup_page(args, wine, "Install")[0], "Return")
+    wine.press_in(asked_to_close(wine, setup), "Escape")
+    check(setup.wait(30) == 2, "Cancel did not end the setup with status 2")
+    check(snapshot(wine) == before, "the setup changed files after Cancel")
+    check(any("Plimsek is running" in text for text in wine.box_texts(setup)),
+          "the box said %r" % wine.box_texts(setup))
+
     setup = wine.start(args.setup)
-    caption = "Plimsek Setup "  # NSIS's, blank and all
-    for page in ("Install", "Finish"):
-        window = wait_for("the setup's window", lambda: wine.display.window(caption), 30)
-        # Its default button (ID 1) says what Return does on this page.
-        wait_for("the setup's page with " + page, lambda: "\n1 Button 1 &%s\n" % page in run(
-            wine, args.winprobe, "dialog", caption), 30, 0.5)
-        if page == "Finish":
-            setup_id = run(wine, args.winprobe, "process", caption).split()[0]
-        wine.press_in(window[0], "Return")
+    page = setup_page(args, wine, "Install")
+    wine.press_in(page[0], "Return")
+    box = asked_to_close(wine, setup)
+    # Closed as its window is closed (the key would go to the box, which has it).
+    run(wine, "taskkill", "/im", "Plimsek.exe")
+    check(program.wait(10) == 0, "the installed program did not end when closed")
+    wine.press_in(box, "Return")  # Retry
+    page = setup_page(args, wine, "Finish")
+    setup_id = run(wine, args.winprobe, "process", SETUP_CAPTION).split()[0]
+    wine.press_in(page[0], "Return")
     check(setup.wait(30) == 0, "the setup did not end with status 0")
     wait_for("Plimsek started by the Finish page", lambda: (
         wine.display.window("Tandrel") or ())[2:] == (0, 0, wine.width, wine.height), 20)
@@ -206,8 +245,9 @@ def main():
             print("/S installed the program, the Start-menu entry and the screen saver")
             held_back_while_running(args, wine, frames)
             print("/S upgrades and uninstalls left all as it was while Plimsek ran, then upgraded")
-            run_from_finish_page(args, wine)
-            print("The Finish page's Run Plimsek started the installed program")
+            clicked_through(args, wine)
+            print("Clicked through with Plimsek running: asked to close it, Cancel changed"
+                  " nothing, Retry installed, Run Plimsek started it")
 
             # As Add/Remove Programs does: the entry's own command. The
             # uninstaller runs from a copy of itself, so the first ends at once.
