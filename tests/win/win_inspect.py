@@ -21,6 +21,7 @@ from wine_session import WineSession, check, test_main  # noqa: E402
 PLATFORM_TEXTS = [
     ("bad<name>.dxf", "File not found.", "I/O error 123."),  # ERROR_INVALID_NAME
     (".", "File access denied.", "File access denied."),  # a folder, refused alike
+    ("NUL", "File not found.", "File access denied."),  # Windows' null device, refused
 ]
 
 
