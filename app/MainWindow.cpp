@@ -87,9 +87,13 @@ void TfrmGL::FormCreate() {
     // chosen later in the dialog still has a full-screen context to show on.
     const bool nameRead =
         RunHandler([] { DrawingFileName = ReadDrawingFileName().toStdU16String(); });
-    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-    PointerHidden = true;
-    if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); });
+    // The pointer stays for a read that failed: nothing is shown to hide it
+    // for, and the user may need it to answer what comes next.
+    if (nameRead) {
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        PointerHidden = true;
+        RunHandler([] { LoadDrawing(DrawingPath()); });
+    }
     MakeRenderingContext();
     PlaceFullScreen();
 }

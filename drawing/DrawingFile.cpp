@@ -1,23 +1,69 @@
 #include "DrawingFile.h"
 
 #include "IoError.h"
+
+#ifdef _WIN32
+#include "WindowsIoErrorMessage.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include "IoErrorMessage.h"
 
 #include <cerrno>
 #include <climits>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace plimsek {
+
+#ifdef _WIN32
+
+namespace {
+
+// The code Windows gave, told as Windows tells it: a file held open by
+// another program without sharing is 32, a name with '<' in it 123.
+[[noreturn]] void FailWithLastError() {
+    throw IoError(WindowsIoErrorMessage(GetLastError()));
+}
+
+} // namespace
+
+DrawingFile::DrawingFile(const std::filesystem::path& fileName) : fileName_(fileName) {
+    if (fileName.empty()) throw IoError("No drawing file name");
+    // Others may read it meanwhile, but not write it: a drawing changing
+    // under the reader would be read half old, half new.
+    const HANDLE file = CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) FailWithLastError();
+    // A console, a printer port or a pipe would block the display or never end.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        throw IoError("File access denied");
+    }
+    handle_ = file;
+}
+
+DrawingFile::~DrawingFile() {
+    CloseHandle(handle_);
+}
+
+std::size_t DrawingFile::read(char* destination, std::size_t capacity) {
+    DWORD n = 0;
+    if (!ReadFile(handle_, destination,
+                  capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity), &n, nullptr))
+        FailWithLastError();
+    return n;
+}
+
+#else
 
 namespace {
 
@@ -26,33 +72,6 @@ namespace {
 }
 
 } // namespace
-
-#ifdef _WIN32
-
-DrawingFile::DrawingFile(const std::filesystem::path& fileName) : fileName_(fileName) {
-    if (fileName.empty()) throw IoError("No drawing file name");
-    if (const int error =
-            _wsopen_s(&fd_, fileName.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYWR, _S_IREAD))
-        Fail(error, fileName);
-    struct _stat64 status;
-    if (_fstat64(fd_, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
-        _close(fd_);
-        throw IoError("File access denied");
-    }
-}
-
-DrawingFile::~DrawingFile() {
-    _close(fd_);
-}
-
-std::size_t DrawingFile::read(char* destination, std::size_t capacity) {
-    const int n =
-        _read(fd_, destination, static_cast<unsigned>(capacity > INT_MAX ? INT_MAX : capacity));
-    if (n < 0) Fail(errno, fileName_);
-    return static_cast<std::size_t>(n);
-}
-
-#else
 
 DrawingFile::DrawingFile(const std::filesystem::path& fileName) : fileName_(fileName) {
     if (fileName.empty()) throw IoError("No drawing file name");

@@ -21,7 +21,11 @@ public:
 
 private:
     std::filesystem::path fileName_;
+#ifdef _WIN32
+    void* handle_ = nullptr; // a HANDLE, without <windows.h> in every user's way
+#else
     int fd_ = -1;
+#endif
 };
 
 } // namespace plimsek

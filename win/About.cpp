@@ -9,6 +9,7 @@
 
 #include <shellapi.h>
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -109,6 +110,17 @@ SIZE TextSize(HWND label, std::optional<int> wrapWidth) {
     return {area.right - area.left, area.bottom - area.top};
 }
 
+// Windows 10 rescales a dialog's controls and fonts itself when its density
+// changes; this one lays itself out by its own rule instead. Older systems
+// (and wine) have no such scaling and no call to turn it off.
+void KeepDialogManagerFromRescaling(HWND dialog) {
+    using SetBehavior =
+        BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
+    const auto set = reinterpret_cast<SetBehavior>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")));
+    if (set != nullptr) set(dialog, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
+}
+
 std::wstring ReasonForShellResult(INT_PTR result) {
     switch (result) {
     case 0:
@@ -156,16 +168,10 @@ TFormA::TFormA() {
     Handle = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &frame.head, nullptr, DialogProc,
                                         reinterpret_cast<LPARAM>(this));
     if (Handle == nullptr) throw std::runtime_error("Cannot create the information dialog");
-
-    // The framework's scaling: the dialog's own font follows the screen's
-    // density, and when a line of it is not as high as designed, everything
-    // follows the line.
-    dialogFont_ =
-        MakeFont(L"MS Sans Serif", MulDiv(design::DialogFontHeight, ScreenDpi(), design::Dpi), true,
-                 false, DEFAULT_CHARSET);
-    lineHeight_ = LineHeightOf(dialogFont_);
+    KeepDialogManagerFromRescaling(Handle);
 
     BuildComponents();
+    ScaleTo(ScreenDpi());
     FormCreate();
     FitLabels();
 }
@@ -178,23 +184,53 @@ TFormA::~TFormA() {
 }
 
 void TFormA::BuildComponents() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Placed, sized and given their fonts by ScaleTo.
+    const auto make = [&](const wchar_t* kind, const std::wstring& text, DWORD style, int id) {
+        return CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                               Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                               nullptr);
+    };
+
+    // Windows takes the tab order from the order the controls are made in, and
+    // moves the arrow keys within a group of them: the four buttons come first,
+    // as one group, in tab order. No control overlaps another, so nothing else
+    // depends on the order.
+    const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
+    Button1 = make(L"BUTTON", L"OK", button | WS_GROUP, IdButton1);
+    Button2 = make(L"BUTTON", L"Help", button, IdButton2);
+    Button3 = make(L"BUTTON", L"Закрыть", button, IdButton3);
+    ButtonPlimsek = make(L"BUTTON", L"Plimsek", button, IdButtonPlimsek);
+    // Shown by the key handler before each showing.
+    ShowWindow(ButtonPlimsek, SW_HIDE);
+
+    const DWORD label = SS_NOPREFIX; // no access keys
+    Label1 = make(L"STATIC", AttributionLine, label | SS_LEFT | WS_GROUP, IdLabel1);
+    Label2 = make(L"STATIC", MailAddress, label | SS_LEFT | SS_NOTIFY, IdLabel2);
+    LabelTitle = make(L"STATIC", L"", label | SS_CENTER, IdLabelTitle);
+    Label5 = make(L"STATIC", WebAddress, label | SS_LEFTNOWORDWRAP | SS_NOTIFY, IdLabel5);
+
+    // The picture sizes itself to its bitmap, which it keeps on every screen.
+    ProgramIcon = make(L"STATIC", L"", SS_BITMAP, IdProgramIcon);
+    picture_ = static_cast<HBITMAP>(
+        LoadImageW(instance, PictureResource, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    SendMessageW(ProgramIcon, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
+
+    Bevel1 = make(L"STATIC", L"", SS_OWNERDRAW, IdBevel1);
+    lastFocused_ = Button1;
+}
+
+// The framework's scaling: the dialog's own font follows the screen's
+// density, and when a line of it is not as high as designed, everything
+// follows the line. The same at creation and when the dialog's screen
+// changes its density.
+void TFormA::ScaleTo(int dpi) {
+    const std::array old{dialogFont_, boldFont_, mailFont_, titleFont_, webFont_};
+    dialogFont_ = MakeFont(L"MS Sans Serif", MulDiv(design::DialogFontHeight, dpi, design::Dpi),
+                           true, false, DEFAULT_CHARSET);
+    lineHeight_ = LineHeightOf(dialogFont_);
     const auto scaled = [this](int length) {
         return MulDiv(length, lineHeight_, design::LineHeight);
-    };
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const auto make = [&](const wchar_t* kind, const std::wstring& text, DWORD style, Box box,
-                          int id, HFONT font) {
-        // Each edge scales on its own, as the framework scales a form: the size
-        // is what lies between the scaled edges.
-        const int left = scaled(box.left);
-        const int top = scaled(box.top);
-        HWND control = CreateWindowExW(
-            0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top,
-            scaled(box.left + box.width) - left, scaled(box.top + box.height) - top, Handle,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        if (font != nullptr)
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        return control;
     };
 
     // The buttons and the attribution line share one font.
@@ -203,37 +239,29 @@ void TFormA::BuildComponents() {
     titleFont_ = MakeFont(L"Arial", scaled(23), true, false, RUSSIAN_CHARSET);
     webFont_ = MakeFont(L"MS Sans Serif", scaled(17), false, true, DEFAULT_CHARSET);
 
-    // Windows takes the tab order from the order the controls are made in, and
-    // moves the arrow keys within a group of them: the four buttons come first,
-    // as one group, in tab order. No control overlaps another, so nothing else
-    // depends on the order.
-    const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
-    Button1 = make(L"BUTTON", L"OK", button | WS_GROUP, design::Button1, IdButton1, boldFont_);
-    Button2 = make(L"BUTTON", L"Help", button, design::Button2, IdButton2, boldFont_);
-    Button3 = make(L"BUTTON", L"Закрыть", button, design::Button3, IdButton3, boldFont_);
-    ButtonPlimsek =
-        make(L"BUTTON", L"Plimsek", button, design::ButtonPlimsek, IdButtonPlimsek, boldFont_);
-    // Shown by the key handler before each showing.
-    ShowWindow(ButtonPlimsek, SW_HIDE);
-
-    const DWORD label = SS_NOPREFIX; // no access keys
-    Label1 = make(L"STATIC", AttributionLine, label | SS_LEFT | WS_GROUP, design::Label1, IdLabel1,
-                  boldFont_);
-    Label2 = make(L"STATIC", MailAddress, label | SS_LEFT | SS_NOTIFY, design::Label2, IdLabel2,
-                  mailFont_);
-    LabelTitle =
-        make(L"STATIC", L"", label | SS_CENTER, design::LabelTitle, IdLabelTitle, titleFont_);
-    Label5 = make(L"STATIC", WebAddress, label | SS_LEFTNOWORDWRAP | SS_NOTIFY, design::Label5,
-                  IdLabel5, webFont_);
-
-    // The picture keeps its own size on every screen; only its place scales.
-    ProgramIcon = make(L"STATIC", L"", SS_BITMAP, design::ProgramIcon, IdProgramIcon, nullptr);
-    picture_ = static_cast<HBITMAP>(
-        LoadImageW(instance, PictureResource, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    SendMessageW(ProgramIcon, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
-
-    Bevel1 = make(L"STATIC", L"", SS_OWNERDRAW, design::Bevel1, IdBevel1, nullptr);
-    lastFocused_ = Button1;
+    const auto place = [&](HWND control, Box box, HFONT font, UINT keep = 0) {
+        // Each edge scales on its own, as the framework scales a form: the size
+        // is what lies between the scaled edges.
+        const int left = scaled(box.left);
+        const int top = scaled(box.top);
+        SetWindowPos(control, nullptr, left, top, scaled(box.left + box.width) - left,
+                     scaled(box.top + box.height) - top, SWP_NOZORDER | SWP_NOACTIVATE | keep);
+        if (font != nullptr)
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    };
+    place(Button1, design::Button1, boldFont_);
+    place(Button2, design::Button2, boldFont_);
+    place(Button3, design::Button3, boldFont_);
+    place(ButtonPlimsek, design::ButtonPlimsek, boldFont_);
+    place(Label1, design::Label1, boldFont_);
+    place(Label2, design::Label2, mailFont_);
+    place(LabelTitle, design::LabelTitle, titleFont_);
+    place(Label5, design::Label5, webFont_);
+    // The picture keeps its own size; only its place scales.
+    place(ProgramIcon, design::ProgramIcon, nullptr, SWP_NOSIZE);
+    place(Bevel1, design::Bevel1, nullptr);
+    for (HFONT font : old)
+        if (font != nullptr) DeleteObject(font);
 
     RECT client{0, 0, scaled(design::Client.width), scaled(design::Client.height)};
     AdjustWindowRectEx(&client, GetWindowLongW(Handle, GWL_STYLE), FALSE,
@@ -264,11 +292,25 @@ void TFormA::FitLabels() {
 }
 
 void TFormA::FormCreate() {
+    PlaceAt(DialogLeft, DialogTop);
+}
+
+// At (left, top), its outer size reaching 30 pixels beyond Button1.
+void TFormA::PlaceAt(int left, int top) {
     RECT ok{};
     GetWindowRect(Button1, &ok);
     MapWindowPoints(nullptr, Handle, reinterpret_cast<POINT*>(&ok), 2);
-    SetWindowPos(Handle, nullptr, DialogLeft, DialogTop, ok.right + MarginBelowAndRight,
+    SetWindowPos(Handle, nullptr, left, top, ok.right + MarginBelowAndRight,
                  ok.bottom + MarginBelowAndRight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moved to a screen of another density (or the screen's density changed):
+// laid out again by the rule of its creation, where the system suggests.
+void TFormA::FormDpiChanged(int dpi, const RECT& suggested) {
+    ScaleTo(dpi);
+    PlaceAt(suggested.left, suggested.top);
+    FitLabels();
+    InvalidateRect(Handle, nullptr, TRUE);
 }
 
 void TFormA::FormShow() {
@@ -394,6 +436,9 @@ INT_PTR TFormA::OnMessage(UINT message, WPARAM w, LPARAM l) {
             // Escape (IDCANCEL) does nothing: no button is the cancel button.
             return TRUE;
         }
+    case WM_DPICHANGED:
+        FormDpiChanged(HIWORD(w), *reinterpret_cast<const RECT*>(l));
+        return TRUE;
     case WM_CLOSE:
         // The close box, the system menu and Alt+F4 all act as "OK".
         Run(&TFormA::cancel_);

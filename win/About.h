@@ -51,6 +51,7 @@ public:
     int LineHeight() const { return lineHeight_; }
 
     void FormCreate();
+    void FormDpiChanged(int dpi, const RECT& suggested);
     void FormShow();
     void cancel_();
     void Button2Click();
@@ -63,6 +64,8 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM w, LPARAM l);
     INT_PTR OnMessage(UINT message, WPARAM w, LPARAM l);
     void BuildComponents();
+    void ScaleTo(int dpi);
+    void PlaceAt(int left, int top);
     void RunModalLoop();
     void FitLabels();
     void Run(void (TFormA::*handler)());

@@ -65,8 +65,12 @@ void TfrmGL::FormCreate() {
     // A failed read or load is shown and creation goes on, so that a drawing
     // chosen later in the dialog still has a full-screen context to show on.
     const bool nameRead = RunHandler([] { DrawingFileName = Utf16Of(ReadDrawingFileName()); });
-    HideApplicationPointer();
-    if (nameRead) RunHandler([] { LoadDrawing(DrawingPath()); });
+    // The pointer stays for a read that failed: nothing is shown to hide it
+    // for, and the user may need it to answer what comes next.
+    if (nameRead) {
+        HideApplicationPointer();
+        RunHandler([] { LoadDrawing(DrawingPath()); });
+    }
     Surface.Create(Window);
     PlaceFullScreen();
 }
@@ -144,6 +148,12 @@ LRESULT TfrmGL::Dispatch(UINT message, WPARAM w, LPARAM l) {
         break;
     case WM_SIZE:
         if (Built && w != SIZE_MINIMIZED) RunHandler([this] { FormResize(); });
+        return 0;
+    case WM_DISPLAYCHANGE:
+    case WM_DPICHANGED:
+        // The screen took another size or density: the window follows it as
+        // it follows a resize, full screen rather than where the system suggests.
+        if (Built) RunHandler([this] { FormResize(); });
         return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: // Alt and F10 come this way

@@ -38,7 +38,9 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 Velmar"
 !include MUI2.nsh
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\Plimsek.exe"
+; "Run Plimsek" starts it as the user who ran the setup (PlimsekRunAsUser).
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION PlimsekRunAsUser
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -46,7 +48,72 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 Velmar"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+;;; The Finish page's "Run Plimsek". The setup runs elevated, perhaps under an
+; administrator's name given over the user's shoulder; started by it, Plimsek
+; would read and write that administrator's drawing setting. Explorer runs
+; as the user who is signed in, so what it starts runs as that user.
+Function PlimsekRunAsUser
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\Plimsek.exe"'
+FunctionEnd
+;;; (end of the Finish page's run)
+
+;;; A running Plimsek: its files cannot be replaced or removed while it runs.
+; Found by its windows (the program's and the full-screen saver's, by class)
+; and by its files, which Windows keeps from being opened for writing while
+; a program runs from them (any session's, the saver's settings and preview
+; included). Asked to close it; a silent run fails with exit code 2 instead,
+; before anything is changed.
+!macro PLIMSEK_WHILE_RUNNING UN
+Function ${UN}PlimsekWhileRunning
+    Push $0
+    Push $1
+  check:
+    FindWindow $0 "TfrmGL"
+    StrCmp $0 0 0 running
+    FindWindow $0 "PlimsekSaver"
+    StrCmp $0 0 0 running
+    StrCpy $1 "$INSTDIR\Plimsek.exe"
+    Call ${UN}PlimsekInUse
+    StrCmp $0 1 running
+    StrCpy $1 "$SYSDIR\Plimsek.scr"
+    Call ${UN}PlimsekInUse
+    StrCmp $0 1 running
+    Pop $1
+    Pop $0
+    Return
+  running:
+    IfSilent 0 ask
+    SetErrorLevel 2
+    Quit
+  ask:
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "Plimsek is running. Close it (and its screen saver), then choose Retry." \
+        /SD IDCANCEL IDRETRY check
+    SetErrorLevel 2
+    Quit
+FunctionEnd
+
+; $0 := 1 when the file $1 is there and cannot be opened for writing.
+Function ${UN}PlimsekInUse
+    StrCpy $0 0
+    IfFileExists "$1" 0 done
+    ClearErrors
+    FileOpen $0 "$1" a
+    IfErrors in_use
+    FileClose $0
+    StrCpy $0 0
+    Goto done
+  in_use:
+    StrCpy $0 1
+  done:
+FunctionEnd
+!macroend
+!insertmacro PLIMSEK_WHILE_RUNNING ""
+!insertmacro PLIMSEK_WHILE_RUNNING "un."
+;;; (end of the running Plimsek)
+
 Section "Plimsek"
+    Call PlimsekWhileRunning ; first, so that a running Plimsek leaves everything as it was
     ; The Start menu of every user, as the files are everyone's.
     SetShellVarContext all
     SetOutPath "$INSTDIR"
@@ -76,6 +143,7 @@ Section "Plimsek"
 SectionEnd
 
 Section "Uninstall"
+    Call un.PlimsekWhileRunning ; first, so that a running Plimsek leaves everything as it was
     SetShellVarContext all
     Delete "$SMPROGRAMS\Plimsek.lnk"
     Delete "$SYSDIR\Plimsek.scr"

@@ -9,6 +9,9 @@
 //   layout           "layout {...}": every component's place, font and text
 //   focus            "focus NAME": the control with the keyboard focus
 //   state            "state {...}": the shared values, the windows, the pointer
+//   dpi N LEFT TOP   tell the dialog its screen now has N dots per inch, the
+//                    system suggesting a place at (LEFT, TOP), as Windows does
+//                    when the dialog moves to another monitor; "dpi" once done
 //   drawing TEXT     DrawingFileName := TEXT (UTF-8)
 //   help TEXT        HelpFileName := TEXT
 //   reset            QuitRequested and ReloadRequested false again
@@ -232,6 +235,15 @@ void Answer(TFormA& form, const std::string& line) {
         Tell("focus " + FocusName(form));
     } else if (word == "state") {
         Tell("state " + State(form));
+    } else if (word == "dpi") {
+        int dpi = 0, left = 0, top = 0;
+        if (std::sscanf(rest.c_str(), "%d %d %d", &dpi, &left, &top) != 3)
+            return Tell("error dpi N LEFT TOP");
+        // A size of its own, which the dialog does not take: its size follows its buttons.
+        RECT suggested{left, top, left + 300, top + 200};
+        SendMessageW(form.Handle, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        Tell("dpi");
     } else if (word == "drawing") {
         DrawingFileName = Utf16(rest);
         Tell("drawing");

@@ -7,7 +7,9 @@ real dialog over a stand-in main window and answers what it sees.
 
 Two parts, each in a wine session of its own, so that they run side by side:
   look  the layout at 96 and 120 dpi, captions, fonts, the picture, the bevel
-        and the links as drawn, and Help opening the document in wine's viewer;
+        and the links as drawn, the same layout again when the dialog is told
+        its screen's density changed, and Help opening the document in wine's
+        viewer;
   use   focus and tab order, Enter, Space and Escape, each button and link,
         the close box, and the file chooser.
 """
@@ -229,7 +231,7 @@ def check_layout(got, want):
 
     def same(what, seen, expected):
         check(seen == expected, "%d dpi: %s is %r, not %r" % (dpi, what, seen, expected))
-    same("the screen's density", dialog["dpi"], dpi)
+    same("the screen's density", dialog["dpi"], want.get("screen", dpi))
     same("the line height", dialog["line"], want["line"])
     for name, box in zip(BUTTONS, want["buttons"]):
         same(name, got[name]["box"], box)
@@ -303,6 +305,15 @@ def look(args, picture):
             check_layout(layout, want)
             check_looks(session, layout, picture)
             check(session.focus() == "Button1", "the first showing's focus is not on OK")
+            # Moved to a monitor of the other density, at the place the system
+            # suggests, and back: laid out as if made there.
+            other = next(w for w in LAYOUTS if w is not want)
+            for density, corner in ((other, [100, 90]), (want, [70, 70])):
+                session.ask("dpi %d %d %d" % (density["dpi"], corner[0], corner[1]))
+                moved = session.layout()
+                check_layout(moved, dict(density, screen=want["dpi"],
+                                         outer=corner + density["outer"][2:]))
+            check_looks(session, moved, picture)
             if want["dpi"] == 96:
                 # The shell's own viewer for the document (wine's WordPad); the dialog stays.
                 session.ask("help " + wine.windows_path(args.help_document))

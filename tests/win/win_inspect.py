@@ -2,7 +2,11 @@
 """plimsek-inspect.exe under wine prints what the Linux build prints: the
 summaries, the tables and the messages for the drawing fixtures and a missing
 file, and ends with the same status. Its CR LF line ends (the C runtime's text
-mode) are read as LF."""
+mode) are read as LF.
+
+Where the two systems give a file's open a different error, each tells its
+own: the messages follow the system's error code, Windows' for the Windows
+build, errno's for the Linux build. Those names are checked on their own."""
 
 import argparse
 import glob
@@ -12,6 +16,13 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_session import WineSession, check, test_main  # noqa: E402
+
+# A relative name, what the Linux build says of it and what the Windows build says.
+PLATFORM_TEXTS = [
+    ("bad<name>.dxf", "File not found.", "I/O error 123."),  # ERROR_INVALID_NAME
+    (".", "File access denied.", "File access denied."),  # a folder, refused alike
+    ("NUL", "File not found.", "File access denied."),  # Windows' null device, refused
+]
 
 
 def main():
@@ -36,8 +47,19 @@ def main():
                 check((printed, status) == (expected, linux.returncode),
                       "the Windows build prints otherwise for %s (status %d, not %d):\n%s"
                       % (what, status, linux.returncode, first_difference(expected, printed)))
-        print("The Windows build prints the same as the Linux build for %d drawings"
-              % (len(files) - 1))
+            for name, on_linux, on_windows in PLATFORM_TEXTS:
+                linux = subprocess.run([args.host_inspect, name], cwd=args.fixtures,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                process = wine.start(args.exe, name, cwd=args.fixtures)
+                status = process.wait(60)
+                printed = wine.output(process).replace("\r", "")
+                for system, text, said, ended in (("Linux", on_linux, linux.stdout.decode(),
+                                                   linux.returncode),
+                                                  ("Windows", on_windows, printed, status)):
+                    check("not loaded: " + text in said and ended == 1,
+                          "the %s build says of %s (status %d):\n%s" % (system, name, ended, said))
+        print("The Windows build prints the same as the Linux build for %d drawings, and each"
+              " its own system's message for %d names" % (len(files) - 1, len(PLATFORM_TEXTS)))
 
     test_main(body, args.host_inspect)
 

@@ -6,6 +6,14 @@ Saver settings find it by its name; the uninstall entry is what Add/Remove
 Programs lists; the installed screen saver shows the installed default
 drawing. The uninstaller, run silently as its entry says, takes every file,
 folder and key away again.
+
+While Plimsek.exe runs from the installed folder, neither a silent upgrade nor
+a silent uninstall may touch anything: each ends with status 2, every file as
+it was, byte for byte; once the program has ended the upgrade goes through.
+Interactively, the setup asks to close a running Plimsek (Retry, Cancel), and
+the Finish page's "Run Plimsek" starts the installed program through Explorer,
+as the user signed in; under wine, which runs nothing elevated, only that the
+setup does not start it itself can be seen.
 """
 
 import argparse
@@ -109,6 +117,119 @@ def installed(args, wine, frames):
           wine.output(saver))
 
 
+def snapshot(wine):
+    """Every installed file and its bytes."""
+    c = os.path.join(wine.prefix, "drive_c")
+    found = {}
+    for place in FILES:
+        with open(os.path.join(c, *place), "rb") as f:
+            found[place] = f.read()
+    return found
+
+
+# What may run from the installed files: the program, found by its window, and
+# the screen saver's settings, found only by its file in use. The command, the
+# caption of its window, and the key that ends it.
+RUNNING = [
+    ("Plimsek.exe", [FOLDER + r"\Plimsek.exe"], "Tandrel", "Escape"),
+    ("the screen saver's settings", [r"C:\windows\system32\Plimsek.scr", "/c"], "Plimsek",
+     "Escape"),
+]
+
+
+def held_back_while_running(args, wine, frames):
+    """A silent upgrade and a silent uninstall with Plimsek running."""
+    c = os.path.join(wine.prefix, "drive_c")
+    # Files the upgrade would put back as built, were it to go on.
+    for place in [p for p in FILES if not p[-1].endswith((".exe", ".scr"))]:
+        with open(os.path.join(c, *place), "ab") as f:
+            f.write(b"\r\n999\r\nchanged since installed\r\n")
+    before = snapshot(wine)
+    for running, command, caption, key in RUNNING:
+        program = wine.start(*command)
+        window = wait_for(running + " shown", lambda: program.poll() is not None or
+                          wine.display.window(caption), 20)
+        check(program.poll() is None, running + " ended at start")
+        # The uninstaller in place (_?=, unquoted, last), as the copy of itself
+        # it otherwise runs from hides its status.
+        for what, attempt in (("upgrade", [args.setup, "/S"]),
+                              ("uninstall", [args.winprobe, "run",
+                                             '"%s" /S _?=%s' % (UNINSTALLER, FOLDER)])):
+            status = wine.start(*attempt).wait(60)
+            check(status == 2, "a silent %s with %s running ended with status %d"
+                  % (what, running, status))
+            check(snapshot(wine) == before, "a silent %s with %s running changed files"
+                  % (what, running))
+            check(os.path.isfile(os.path.join(c, "Program Files", "Plimsek", "Uninstall.exe")) and
+                  listed(wine) == ["Plimsek"],
+                  "a silent %s with %s running took its entry" % (what, running))
+        wine.press_in(window[0], key)
+        check(program.wait(10) == 0, "%s did not end on %s" % (running, key))
+    run(wine, args.setup, "/S")
+    installed(args, wine, frames)
+
+
+SETUP_CAPTION = "Plimsek Setup "  # NSIS's, blank and all
+BOX_CAPTION = "Plimsek Setup"  # its message boxes'
+
+
+def setup_page(args, wine, page):
+    """The setup's window once Return does `page` on it, as its default button
+    (ID 1) says."""
+    window = wait_for("the setup's window", lambda: wine.display.window(SETUP_CAPTION), 30)
+    wait_for("the setup's page with " + page, lambda: "\n1 Button 1 &%s\n" % page in run(
+        wine, args.winprobe, "dialog", SETUP_CAPTION), 30, 0.5)
+    return window
+
+
+def asked_to_close(wine, setup):
+    """The box a setup shows when it finds Plimsek running, as an X window id."""
+    box = wait_for("the box asking to close Plimsek", lambda: setup.poll() is not None or
+                   wine.display.window(BOX_CAPTION), 20)
+    check(setup.poll() is None, "the setup ended without asking to close Plimsek")
+    return box[0]
+
+
+def clicked_through(args, wine):
+    """The setup as a user clicks through it with Plimsek running: Install
+    asks to close it; Cancel then leaves all as it was; Retry once it is
+    closed installs, and Finish with "Run Plimsek" ticked, as it is, starts
+    the program again."""
+    before = snapshot(wine)
+    program = wine.start(FOLDER + r"\Plimsek.exe")
+    wait_for("the installed program full screen", lambda: program.poll() is not None or (
+        wine.display.window("Tandrel") or ())[2:] == (0, 0, wine.width, wine.height), 20)
+    check(program.poll() is None, "the installed program ended at start")
+
+    setup = wine.start(args.setup, debug="+msgbox")
+    wine.press_in(setup_page(args, wine, "Install")[0], "Return")
+    wine.press_in(asked_to_close(wine, setup), "Escape")
+    check(setup.wait(30) == 2, "Cancel did not end the setup with status 2")
+    check(snapshot(wine) == before, "the setup changed files after Cancel")
+    check(any("Plimsek is running" in text for text in wine.box_texts(setup)),
+          "the box said %r" % wine.box_texts(setup))
+
+    setup = wine.start(args.setup)
+    page = setup_page(args, wine, "Install")
+    wine.press_in(page[0], "Return")
+    box = asked_to_close(wine, setup)
+    # Closed as its window is closed (the key would go to the box, which has it).
+    run(wine, "taskkill", "/im", "Plimsek.exe")
+    check(program.wait(10) == 0, "the installed program did not end when closed")
+    wine.press_in(box, "Return")  # Retry
+    page = setup_page(args, wine, "Finish")
+    setup_id = run(wine, args.winprobe, "process", SETUP_CAPTION).split()[0]
+    wine.press_in(page[0], "Return")
+    check(setup.wait(30) == 0, "the setup did not end with status 0")
+    wait_for("Plimsek started by the Finish page", lambda: (
+        wine.display.window("Tandrel") or ())[2:] == (0, 0, wine.width, wine.height), 20)
+    # Started by Explorer, not by the elevated setup itself.
+    started_by = run(wine, args.winprobe, "process", "Tandrel").split()[1]
+    check(started_by != setup_id, "the setup started Plimsek itself, elevated as it is")
+    wine.display.key("Escape")
+    wait_for("the started Plimsek ended", lambda: wine.display.window("Tandrel") is None, 10)
+
+
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--prefix", "--setup", "--built", "--winprobe", "--inspect", "--probe"):
@@ -122,6 +243,11 @@ def main():
             run(wine, args.setup, "/S")
             installed(args, wine, frames)
             print("/S installed the program, the Start-menu entry and the screen saver")
+            held_back_while_running(args, wine, frames)
+            print("/S upgrades and uninstalls left all as it was while Plimsek ran, then upgraded")
+            clicked_through(args, wine)
+            print("Clicked through with Plimsek running: asked to close it, Cancel changed"
+                  " nothing, Retry installed, Run Plimsek started it")
 
             # As Add/Remove Programs does: the entry's own command. The
             # uninstaller runs from a copy of itself, so the first ends at once.

@@ -105,6 +105,19 @@ def first_run(args, wine, frames):
     check(placed == ["0", "0", str(wine.width), str(wine.height)],
           "a resize left the window at %s" % placed)
     p4, _ = shown_at(frames, default, minimum=p3 + 6)
+    # So does a new screen mode or density, which no resize of its own announces.
+    for change in ("display", "dpi"):
+        probe = wine.start(args.winprobe, "monitor", change)
+        check(probe.wait(20) == 0, "winprobe failed: " + wine.output(probe))
+        placed = wine.output(probe).split()
+        check(placed == ["0", "0", str(wine.width), str(wine.height)],
+              "a new screen %s left the window at %s" % (change, placed))
+    # Its own pixels on every monitor, each of its own density. Wine keeps a
+    # window's awareness without its version, so version 2 shows as per monitor.
+    probe = wine.start(args.winprobe, "awareness", "TfrmGL")
+    check(probe.wait(20) == 0, "winprobe failed: " + wine.output(probe))
+    check(wine.output(probe).strip() in ("permonitorv2", "permonitor"),
+          "the program is DPI-aware as %s" % wine.output(probe).strip())
 
     wine.display.key("a")
     window, dialog = wait_for("the information dialog", lambda: dialog_window(wine.display))

@@ -106,6 +106,11 @@ def run(args, wine):
     wine.display.run("xdotool", "mousemove", "300", "300")
     saver = start_full_screen(wine, args.saver)
     check(frames.pointer() == "hidden", "the pointer shows over the screen saver")
+    # Its own pixels on every monitor; wine tells version 2 as per monitor.
+    probe = wine.start(args.winprobe, "awareness", "PlimsekSaver")
+    check(probe.wait(20) == 0, "winprobe failed: " + wine.output(probe))
+    check(wine.output(probe).strip() in ("permonitorv2", "permonitor"),
+          "the screen saver is DPI-aware as %s" % wine.output(probe).strip())
     whole_drawing_shown(frames, args.drawing)
 
     for x, y in TREMBLING:

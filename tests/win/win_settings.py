@@ -9,13 +9,18 @@ other names.
 The read asks for "Filename" without regard to case and takes plain and
 expandable text as stored, up to the first NUL; a value without data gives an
 empty name; any other type with data is an error, after which the name stays
-empty. A missing key or value gives 1.dxf beside the program.
+empty. A missing key or value gives 1.dxf beside the program. The pointer is
+hidden once the name is read; after a failed read it stays shown.
+
+A drawing that cannot be opened is told by Windows' own error code: a file
+another program holds open sharing nothing is 32, a name Windows refuses 123.
 """
 
 import argparse
 import os
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_session import (WineSession, check, wait_for, test_main, text_data,  # noqa: E402
@@ -36,9 +41,12 @@ def cases(wine, program, drawing):
     gone = wine.windows_path(os.path.join(folder, "gone.dxf"))
     lone = wine.windows_path(os.path.join(folder, "a\ud800b.dxf"))
     no_folder = wine.windows_path(os.path.join(folder, "gone", "1.dxf"))
+    held = copy(drawing, folder, "held.dxf")
+    a_folder = wine.windows_path(os.path.dirname(drawing))
     no_name = "No drawing file name."
     sz = lambda text: (REG_SZ, text_data(text))  # noqa: E731
-    # name, planted values (None: no key), FileName written at Escape, boxes shown
+    # name, planted values (None: no key), FileName written at Escape, boxes
+    # shown, and a file another program holds open meanwhile
     return [
         ("no key", None, default, []),
         ("a section without the value", {"Other": sz(plain)}, default, []),
@@ -61,6 +69,11 @@ def cases(wine, program, drawing):
          ["File not found."]),
         ("a remembered drawing gone", {"FileName": sz(gone)}, gone, ["File not found."]),
         ("its folder gone", {"FileName": sz(no_folder)}, no_folder, ["Invalid filename."]),
+        ("a drawing held open sharing nothing", {"FileName": sz(held)}, held,
+         ["I/O error 32."], held),
+        ("a name Windows refuses", {"FileName": sz(r"C:\bad<name>.dxf")}, r"C:\bad<name>.dxf",
+         ["I/O error 123."]),
+        ("a folder", {"FileName": sz(a_folder)}, a_folder, ["File access denied."]),
     ]
 
 
@@ -78,9 +91,19 @@ CAPTIONS = [
 ]
 
 
-def run_case(wine, program, values, boxes, caption=BOX):
+def hold(wine, winprobe, path):
+    """Another program holding `path` open, sharing nothing, until the session ends."""
+    holder = wine.start(winprobe, "hold", path)
+    wait_for("the drawing held open",
+             lambda: "held" in wine.output(holder) or holder.poll() is not None)
+    check(holder.poll() is None, "winprobe could not hold the drawing: " + wine.output(holder))
+    return holder
+
+
+def run_case(wine, program, values, boxes, caption=BOX, probe=None):
     """Starts the program on the planted values, answers the boxes it shows
-    with Return and ends it with Escape; what it wrote and the boxes' texts."""
+    with Return and ends it with Escape; what it wrote, the boxes' texts and
+    the pointer over the full-screen window ("hidden" or "shown", with `probe`)."""
     wine.plant(KEY, values)
     process = wine.start(program, debug="+msgbox")
     for _ in boxes:
@@ -91,6 +114,11 @@ def run_case(wine, program, values, boxes, caption=BOX):
         wait_for("the box to close", lambda: wine.display.window(caption) is None)
     wait_for("the main window full screen",
              lambda: (wine.display.window(MAIN) or ())[2:] == (0, 0, wine.width, wine.height))
+    pointer = None
+    if probe:
+        # Once it settles: the box's arrow may still show as the window takes its place.
+        time.sleep(0.5)
+        pointer = wine.display.run(probe, "cursor").strip()
     wine.display.key("Escape")
     try:
         status = process.wait(10)
@@ -98,30 +126,37 @@ def run_case(wine, program, values, boxes, caption=BOX):
         status = None
     check(status == 0, "the program did not end on Escape with status 0 (%s)" % status)
     written = {name.lower(): value for name, value in (wine.export(KEY) or {}).items()}
-    return written.get("filename"), wine.box_texts(process)
+    return written.get("filename"), wine.box_texts(process), pointer
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--prefix", "--program", "--drawing"):
+    for option in ("--prefix", "--program", "--drawing", "--winprobe", "--probe"):
         parser.add_argument(option, required=True, type=os.path.abspath)
     args = parser.parse_args()
 
     def body():
         failures = []
         with WineSession(args.prefix) as wine:
-            for name, values, expected, boxes in cases(wine, args.program, args.drawing):
-                written, shown = run_case(wine, args.program, values, boxes)
-                if (written, shown) != ((REG_SZ, expected), boxes):
-                    failures.append("%s: wrote %r with boxes %r, not %r with %r"
-                                    % (name, written, shown, expected, boxes))
+            for name, values, expected, boxes, *held in cases(wine, args.program, args.drawing):
+                holder = hold(wine, args.winprobe, held[0]) if held else None
+                written, shown, pointer = run_case(wine, args.program, values, boxes,
+                                                   probe=args.probe)
+                if holder:
+                    holder.kill()
+                    holder.wait()
+                hidden = "shown" if WRONG_TYPE in boxes else "hidden"
+                if (written, shown, pointer) != ((REG_SZ, expected), boxes, hidden):
+                    failures.append("%s: wrote %r with boxes %r and the pointer %s, not %r with"
+                                    " %r and %s" % (name, written, shown, pointer, expected,
+                                                    boxes, hidden))
                 print("%-44s %s" % (name, "FAILED" if failures and failures[-1].startswith(
                     name + ":") else "ok"))
             # Alone in a folder, each copy misses its 1.dxf: a box at once.
             for name, caption in CAPTIONS:
                 copy = os.path.join(wine.folder, name)
                 shutil.copy(args.program, copy)
-                _, shown = run_case(wine, copy, None, ["File not found."], caption)
+                _, shown, _ = run_case(wine, copy, None, ["File not found."], caption)
                 check(shown == ["File not found."], "%s showed %r" % (name, shown))
                 print("%-44s captioned %s" % (name, caption))
         check(not failures, "\n".join(failures))

@@ -377,24 +377,27 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("fileName");
+        // Hidden once the name is read; a read that failed leaves it shown.
+        QTest::addColumn<bool>("pointerHidden");
         QTest::newRow("missing drawing")
             << "Filename" << QVariant(QStringLiteral(FIXTURES "/absent.dxf")) << "File not found."
-            << QStringLiteral(FIXTURES "/absent.dxf");
+            << QStringLiteral(FIXTURES "/absent.dxf") << true;
         const QString unconvertible = QStringLiteral(FIXTURES "/") + QChar(0xD800) + ".dxf";
-        QTest::newRow("name with a lone surrogate")
-            << "Filename" << QVariant(unconvertible) << "Invalid filename." << unconvertible;
+        QTest::newRow("name with a lone surrogate") << "Filename" << QVariant(unconvertible)
+                                                    << "Invalid filename." << unconvertible << true;
         QTest::newRow("setting of the wrong type")
             << "Filename" << QVariant(QByteArray("binary")) << "Invalid data type for 'Filename'"
-            << QString();
+            << QString() << false;
         // The same for a store that is there but cannot be read.
         QTest::newRow("a folder in the settings file's place")
-            << QString() << QVariant() << "Failed to get data for 'Filename'" << QString();
+            << QString() << QVariant() << "Failed to get data for 'Filename'" << QString() << false;
     }
     void creationFailureShowsTheBoxAndDrawingGoesOn() {
         QFETCH(QString, name);
         QFETCH(QVariant, stored);
         QFETCH(QString, text);
         QFETCH(QString, fileName);
+        QFETCH(bool, pointerHidden);
         StoreSetting(name, stored);
         // Away from the box, where focus that follows the pointer would not find it.
         QCursor::setPos(QGuiApplication::primaryScreen()->geometry().topLeft());
@@ -409,7 +412,8 @@ private slots:
         QCOMPARE(closer.Seen.pointer, Qt::ArrowCursor);
         QVERIFY(closer.Seen.active);
         QCOMPARE(QString::fromStdU16String(DrawingFileName), fileName);
-        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        QCOMPARE(pointer != nullptr && pointer->shape() == Qt::BlankCursor, pointerHidden);
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
