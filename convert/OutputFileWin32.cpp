@@ -155,8 +155,8 @@ private:
 
 // The attributes a replaced file keeps; read-only is not among them, as a
 // read-only file is not replaced.
-constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD KeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 } // namespace
 
@@ -177,9 +177,10 @@ void WriteWhole(const std::filesystem::path& named, const std::filesystem::path&
         throw ConvertError(PathText(named) +
                            " is the drawing being converted: write to another file");
     std::filesystem::path out = named;
-    // A new file gets what a new file in the folder gets; a replaced one keeps
-    // its attributes. Its security is the folder's, as for any new file.
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    // Changed, so due for a backup, as a file written in place would be; a
+    // replaced file keeps its other attributes. Its security is the folder's,
+    // as for any new file there.
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
     {
         Handle existing(OpenToLookAt(named));
         if (existing.valid()) {
@@ -191,8 +192,7 @@ void WriteWhole(const std::filesystem::path& named, const std::filesystem::path&
             if (GetFileInformationByHandle(existing.get(), &info)) {
                 if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                     Fail(named, "it is a folder"); // Windows has no words of its own for it
-                if (info.dwFileAttributes & KeptAttributes)
-                    attributes = info.dwFileAttributes & KeptAttributes;
+                attributes |= info.dwFileAttributes & KeptAttributes;
             }
             if (std::filesystem::path final = FinalName(existing.get()); !final.empty())
                 out = std::move(final);

@@ -59,12 +59,7 @@ bool PutText(std::FILE* stream, std::string_view text) {
         return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     // What went through the C runtime before must show first.
     std::fflush(stream);
-    // The C runtime's text mode would have written CR LF: so does the console.
-    std::wstring wide;
-    for (const wchar_t c : Wide(text)) {
-        if (c == L'\n') wide += L'\r';
-        wide += c;
-    }
+    const std::wstring wide = Wide(text);
     for (std::size_t done = 0; done < wide.size();) {
         DWORD written = 0;
         if (!WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done),
