@@ -1,5 +1,7 @@
 #include "ConsoleText.h"
 
+#include "Text.h"
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -12,29 +14,6 @@
 
 namespace plimsek {
 
-namespace {
-
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
-
-std::string Utf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
-                        nullptr, nullptr);
-    return utf8;
-}
-
-} // namespace
-
 // argv is in the ANSI code page, which cannot hold every name: the command
 // line is read again as the system keeps it, in UTF-16.
 std::vector<std::string> CommandArguments(int, char**) {
@@ -43,13 +22,13 @@ std::vector<std::string> CommandArguments(int, char**) {
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return arguments;
     for (int i = 1; i < count; ++i)
-        arguments.push_back(Utf8(wide[i]));
+        arguments.push_back(Utf8FromWide(wide[i]));
     LocalFree(wide);
     return arguments;
 }
 
 std::filesystem::path ArgumentPath(const std::string& argument) {
-    return Wide(argument);
+    return WideFromUtf8(argument);
 }
 
 bool PutText(std::FILE* stream, std::string_view text) {
@@ -59,7 +38,7 @@ bool PutText(std::FILE* stream, std::string_view text) {
         return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     // What went through the C runtime before must show first.
     std::fflush(stream);
-    const std::wstring wide = Wide(text);
+    const std::wstring wide = WideFromUtf8(text);
     for (std::size_t done = 0; done < wide.size();) {
         DWORD written = 0;
         if (!WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done),
