@@ -6,7 +6,8 @@ LF). Then the cases around the output file, each in a folder of its own that
 is planted alike on both systems and must end up alike: Cyrillic and Chinese
 names, a file replaced whole (its hidden attribute kept), a folder refused, a
 link written through, NUL, the drawing itself under other names, failures
-that leave the old file and no temporary. Messages redirected are UTF-8; on a
+that leave the old file and no temporary, one of them Windows' own: a file
+another program holds open is not replaced. Messages redirected are UTF-8; on a
 console (a pseudo-terminal, which wine makes a console of) they show as
 written.
 
@@ -26,7 +27,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_session import WINE, WINESERVER, Failure, WineSession, check, test_main  # noqa: E402
+from wine_session import (WINE, WINESERVER, Failure, WineSession, check, test_main,  # noqa: E402
+                          wait_for)
 
 OLD = b"the old file, longer than any drawing written over it\r\n" * 2000
 BAD = b"not a drawing\n"
@@ -49,6 +51,7 @@ def main():
             drawing = read(fixtures[0])
             for case in cases(drawing):
                 converter.compare_case(*case)
+            converter.held_open(drawing)
             converter.console(drawing)
         print("plimsek-convert.exe converts as the Linux build does: %d fixtures, %d cases"
               % (len(fixtures), len(cases(b""))))
@@ -176,6 +179,32 @@ class Converter:
             check(shown in (None, name.startswith("hidden")),
                   "%s: %s is %shidden" % (what, name, "" if shown else "not "))
 
+    def held_open(self, drawing):
+        """Windows does not replace a file another program holds open (Linux
+        does): the move fails, and the temporary written must go again. The
+        holder is cmd, its error output opened to append to the file."""
+        folder = os.path.join(self.windows_top, "held")
+        os.makedirs(folder)
+        planted = {"in.dxf": drawing, "out.dxf": OLD}
+        plant(folder, planted)
+        out = os.path.realpath(os.path.join(folder, "out.dxf"))
+        holder = subprocess.Popen([WINE, "cmd", "/c", "pause > NUL 2>> out.dxf"],
+                                  env=self.wine.env, cwd=folder, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for("cmd to hold out.dxf open", lambda: held(out), 30)
+            status, _, message = self.windows(["in.dxf", "out.dxf"], folder)
+        finally:
+            holder.stdin.close()  # pause ends
+            holder.wait(30)
+        expected = b"plimsek-convert: cannot write out.dxf: Access denied\n"
+        check((status, lines(message)) == (1, expected),
+              "an output held open: plimsek-convert.exe ends with %d and says %r, not 1 and %r"
+              % (status, message, expected))
+        check(snapshot(folder) == planted,
+              "an output held open: the folder ends up otherwise: %s"
+              % describe(snapshot(folder)))
+
     def console(self, drawing):
         """A message on a console: wine makes one of a terminal, and prints
         what it is given in UTF-16 in the terminal's UTF-8."""
@@ -250,6 +279,18 @@ def plant(folder, planted):
             os.symlink(content[1], path)
         else:
             os.link(os.path.join(folder, content[1]), path)
+
+
+def held(path):
+    """Whether a process has the file open (the wineserver does for a Windows program)."""
+    for process in os.listdir("/proc"):
+        try:
+            for fd in os.listdir("/proc/%s/fd" % process):
+                if os.readlink("/proc/%s/fd/%s" % (process, fd)) == path:
+                    return True
+        except OSError:  # gone, or not a process
+            continue
+    return False
 
 
 def snapshot(folder):
