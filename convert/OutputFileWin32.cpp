@@ -76,6 +76,12 @@ HANDLE OpenToLookAt(const std::filesystem::path& name) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// A symbolic link or a junction itself, not what it leads to.
+bool IsLink(const std::filesystem::path& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // The file a handle is open on, by the name the system keeps for it, which a
 // link or junction on the way no longer hides.
 std::filesystem::path FinalName(HANDLE file) {
@@ -196,6 +202,10 @@ void WriteWhole(const std::filesystem::path& named, const std::filesystem::path&
             }
             if (std::filesystem::path final = FinalName(existing.get()); !final.empty())
                 out = std::move(final);
+        } else if (const DWORD error = GetLastError(); IsLink(named)) {
+            // A link that leads nowhere: replacing it would put a file in
+            // the link's place, not where it leads.
+            Fail(named, error);
         }
     }
 
