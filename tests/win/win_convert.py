@@ -89,6 +89,8 @@ def cases(drawing):
          ["bad.dxf", "out.dxf"], None, None),
         ("a missing drawing, the old output kept", {"вывод.dxf": OLD},
          ["нет.dxf", "вывод.dxf"], None, None),
+        ("a folder for the drawing", {"drawings": ("folder",), "out.dxf": OLD},
+         ["drawings", "out.dxf"], None, None),
         ("a missing folder", plain, ["in.dxf", "nowhere/out.dxf"],
          ["in.dxf", "nowhere\\out.dxf"], (1, "cannot write nowhere\\out.dxf: Path not found")),
         ("standard output", plain, ["in.dxf", "-"], None, None),
