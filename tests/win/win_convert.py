@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """plimsek-convert.exe under wine converts as the Linux build does: for every
-converter fixture the same bytes in the output file, on standard output
-("-") and for --pieces, and the same report on standard error (CR LF read as
-LF). Then the cases around the output file, each in a folder of its own that
-is planted alike on both systems and must end up alike: Cyrillic and Chinese
-names, a file replaced whole (its hidden attribute kept), a folder refused, a
-link written through, NUL, the drawing itself under other names, failures
-that leave the old file and no temporary, one of them Windows' own: a file
-another program holds open is not replaced. Messages redirected are UTF-8; on a
+converter fixture the same bytes in the output file, the same report on
+standard error (CR LF read as LF) and the same --pieces. Then the cases
+around the output file, each in a folder of its own that is planted alike on
+both systems and must end up alike: Cyrillic and Chinese names, a file
+replaced whole (its hidden attribute kept), a folder refused, a link written
+through, NUL, standard output, the drawing itself under other names,
+failures that leave the old file and no temporary, one of them Windows' own:
+a file another program holds open is not replaced. Messages redirected are UTF-8; on a
 console (a pseudo-terminal, which wine makes a console of) they show as
 written.
 
