@@ -164,8 +164,9 @@ def main():
                   "the installed folder is recorded as %r" % wine.export(INSTALL_KEY, HKLM))
             print("/S again installed into the folder of the install before")
 
-    if not os.path.exists(args.setup):
-        print("Skipping: needs %s, which makensis makes (nsis, scripts/setup)" % args.setup)
+    if not os.path.isfile(args.setup):
+        print("Skipping: needs %s, which the 64-bit build makes with makensis (nsis, "
+              "scripts/setup) after the 32-bit build (scripts/build-windows)" % args.setup)
         sys.exit(SKIPPED)
     test_main(body, args.inspect, args.probe)
 
