@@ -2,17 +2,22 @@
 ; Program Files, a Start-menu entry beside the other programs, and Plimsek.scr
 ; into the system folder, where the Screen Saver settings list every screen
 ; saver; its uninstaller takes all of it away again. "/S" runs either silently.
+; It carries both builds: the 64-bit programs for 64-bit Windows, the 32-bit
+; ones for 32-bit Windows.
 ;
 ; makensis runs it from win/CMakeLists.txt, with
-;   RUN_DIR   the folder of the built programs and their data files
+;   RUN_DIR_64   the folder of the 64-bit programs and their data files
+;   RUN_DIR_32   the same of the 32-bit build
 ;   OUTFILE   where the installer is written
 ;   VERSION   the project's version, major.minor.patch
 ;   ICON      the program's icon
 
 Unicode true
-; A 64-bit installer for the 64-bit programs: Program Files, the system folder
-; and the registry are the native ones, with no redirection to undo.
-Target amd64-unicode
+; A 32-bit installer, as only that runs on 32-bit Windows too. On 64-bit
+; Windows it writes the 64-bit programs' places, not those Windows gives a
+; 32-bit program instead: the 64-bit registry view throughout (set in
+; .onInit and un.onInit) and the real System32 for the screen saver.
+Target x86-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
@@ -22,8 +27,8 @@ SetCompressor /SOLID lzma
 
 Name "Plimsek"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Plimsek"
-InstallDirRegKey HKLM "${INSTALL_KEY}" "InstallDir"
+; The folder, Program Files or the one an earlier install recorded, is chosen
+; in .onInit: InstallDirRegKey would read the 32-bit registry view.
 ; Program Files and the system folder are the administrators'.
 RequestExecutionLevel admin
 
@@ -34,6 +39,61 @@ VIAddVersionKey "FileDescription" "Plimsek setup"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "Copyright 2026 Velmar"
+
+!include x64.nsh
+!include FileFunc.nsh
+
+; The 64-bit view on 64-bit Windows, where the 64-bit programs read their keys.
+!macro NativeRegistryView
+    ${If} ${RunningX64}
+        SetRegView 64
+    ${EndIf}
+!macroend
+
+; The system folder of this Windows' own programs: on 64-bit Windows $SYSDIR
+; is redirected to SysWOW64 for a 32-bit installer unless that is turned off,
+; which only the few lines that need it do.
+!macro NativeSystemFolder
+    ${If} ${RunningX64}
+        ${DisableX64FSRedirection}
+    ${EndIf}
+!macroend
+!macro RedirectedSystemFolder
+    ${If} ${RunningX64}
+        ${EnableX64FSRedirection}
+    ${EndIf}
+!macroend
+
+Function .onInit
+    !insertmacro NativeRegistryView
+    ; /D= on the command line comes first, then the folder of an earlier install.
+    ${If} $INSTDIR == ""
+        ReadRegStr $INSTDIR HKLM "${INSTALL_KEY}" "InstallDir"
+    ${EndIf}
+    ${If} $INSTDIR == ""
+        ${If} ${RunningX64}
+            StrCpy $INSTDIR "$PROGRAMFILES64\Plimsek"
+        ${Else}
+            StrCpy $INSTDIR "$PROGRAMFILES\Plimsek"
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+
+Function un.onInit
+    !insertmacro NativeRegistryView
+FunctionEnd
+
+; One build's files, from its folder RUN_DIR.
+!macro PlimsekFiles RUN_DIR
+    SetOutPath "$INSTDIR"
+    File "${RUN_DIR}/Plimsek.exe"
+    File "${RUN_DIR}/1.dxf"
+    File "${RUN_DIR}/vudezuvuzev.rtf"
+    !insertmacro NativeSystemFolder
+    SetOutPath "$SYSDIR"
+    File "${RUN_DIR}/Plimsek.scr"
+    !insertmacro RedirectedSystemFolder
+!macroend
 
 !include MUI2.nsh
 !define MUI_ICON "${ICON}"
@@ -76,7 +136,9 @@ Function ${UN}PlimsekWhileRunning
     Call ${UN}PlimsekInUse
     StrCmp $0 1 running
     StrCpy $1 "$SYSDIR\Plimsek.scr"
+    !insertmacro NativeSystemFolder
     Call ${UN}PlimsekInUse
+    !insertmacro RedirectedSystemFolder
     StrCmp $0 1 running
     Pop $1
     Pop $0
@@ -116,12 +178,11 @@ Section "Plimsek"
     Call PlimsekWhileRunning ; first, so that a running Plimsek leaves everything as it was
     ; The Start menu of every user, as the files are everyone's.
     SetShellVarContext all
-    SetOutPath "$INSTDIR"
-    File "${RUN_DIR}/Plimsek.exe"
-    File "${RUN_DIR}/1.dxf"
-    File "${RUN_DIR}/vudezuvuzev.rtf"
-    SetOutPath "$SYSDIR"
-    File "${RUN_DIR}/Plimsek.scr"
+    ${If} ${RunningX64}
+        !insertmacro PlimsekFiles "${RUN_DIR_64}"
+    ${Else}
+        !insertmacro PlimsekFiles "${RUN_DIR_32}"
+    ${EndIf}
     ; The shortcut starts the program in its own folder.
     SetOutPath "$INSTDIR"
     CreateShortcut "$SMPROGRAMS\Plimsek.lnk" "$INSTDIR\Plimsek.exe"
@@ -138,7 +199,13 @@ Section "Plimsek"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-    SectionGetSize 0 $0
+    ; What was installed, in KiB: the section's own size counts both builds (as
+    ; the directory page's space required does, an upper bound).
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    !insertmacro NativeSystemFolder
+    ${GetSize} "$SYSDIR" "/M=Plimsek.scr /S=0K /G=0" $1 $2 $3
+    !insertmacro RedirectedSystemFolder
+    IntOp $0 $0 + $1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
@@ -146,7 +213,9 @@ Section "Uninstall"
     Call un.PlimsekWhileRunning ; first, so that a running Plimsek leaves everything as it was
     SetShellVarContext all
     Delete "$SMPROGRAMS\Plimsek.lnk"
+    !insertmacro NativeSystemFolder
     Delete "$SYSDIR\Plimsek.scr"
+    !insertmacro RedirectedSystemFolder
     Delete "$INSTDIR\Plimsek.exe"
     Delete "$INSTDIR\1.dxf"
     Delete "$INSTDIR\vudezuvuzev.rtf"

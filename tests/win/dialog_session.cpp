@@ -160,41 +160,41 @@ std::string FocusName(const TFormA& form) {
     return focused == nullptr ? "none" : "other";
 }
 
+struct ChooserSearch {
+    HWND owner;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK OwnedVisible(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<ChooserSearch*>(context);
+    if (GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The system's file-open chooser over the dialog, when it is open.
 HWND FindChooser(const TFormA& form) {
-    struct Search {
-        HWND owner;
-        HWND found = nullptr;
-    } search{form.Handle};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(context);
-            if (GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window)) {
-                search->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ChooserSearch search{form.Handle};
+    EnumThreadWindows(GetCurrentThreadId(), OwnedVisible, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+BOOL CALLBACK AppendControl(HWND child, LPARAM context) {
+    auto& out = *reinterpret_cast<std::string*>(context);
+    wchar_t kind[64] = {};
+    GetClassNameW(child, kind, 64);
+    out += "[" + std::to_string(GetDlgCtrlID(child)) + ", " + Quoted(Utf8(kind)) + ", " +
+           TextOf(child) + ", " + (IsWindowVisible(child) ? "true" : "false") + "], ";
+    return TRUE;
 }
 
 std::string Chooser(const TFormA& form) {
     const HWND chooser = FindChooser(form);
     if (chooser == nullptr) return "null";
     std::string out = "{\"title\": " + TextOf(chooser) + ", \"controls\": [";
-    EnumChildWindows(
-        chooser,
-        [](HWND child, LPARAM context) -> BOOL {
-            auto& out = *reinterpret_cast<std::string*>(context);
-            wchar_t kind[64] = {};
-            GetClassNameW(child, kind, 64);
-            out += "[" + std::to_string(GetDlgCtrlID(child)) + ", " + Quoted(Utf8(kind)) + ", " +
-                   TextOf(child) + ", " + (IsWindowVisible(child) ? "true" : "false") + "], ";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&out));
+    EnumChildWindows(chooser, AppendControl, reinterpret_cast<LPARAM>(&out));
     const LONG style = GetWindowLongW(chooser, GWL_STYLE);
     return out + "[]], \"sizable\": " + ((style & WS_THICKFRAME) ? "true" : "false") + "}";
 }

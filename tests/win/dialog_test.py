@@ -27,7 +27,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_session import WINE, WineSession, Failure, check, test_main, wait_for  # noqa: E402
+from wine_session import WineSession, Failure, check, test_main, wait_for  # noqa: E402
 
 TITLE = "Хранитель экрана <Quillory>"
 BUTTONS = ["Button1", "Button2", "Button3", "ButtonPlimsek"]
@@ -40,10 +40,10 @@ class Session:
     def __init__(self, wine, exe, dpi):
         self.wine = wine
         if dpi != 96:
-            subprocess.run([WINE, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
-                            "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=wine.env,
+            subprocess.run([wine.loader, "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                            "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=wine.env,
                            capture_output=True, timeout=30, check=True)
-        self.process = subprocess.Popen([WINE, exe], env=wine.env, stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([wine.loader, exe], env=wine.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                         text=True, encoding="utf-8")
         wine.processes.append(self.process)
@@ -372,7 +372,7 @@ def use(args):
         # The links and the document go to the recorder, not to a browser.
         command = '"%s" "%%1"' % wine.windows_path(recorder)
         for kind in ("mailto", "https", "rtffile"):
-            subprocess.run([WINE, "reg", "add", r"HKCR\%s\shell\open\command" % kind, "/ve",
+            subprocess.run([wine.loader, "reg", "add", r"HKCR\%s\shell\open\command" % kind, "/ve",
                             "/d", command, "/f"], env=wine.env, capture_output=True,
                            timeout=30, check=True)
         # The document beside the program, in a folder whose name has a space.
@@ -431,8 +431,8 @@ def use_keys(session, folder, document):
     check(told == r"C:\nowhere\vudezuvuzev.rtf could not be opened: no such file",
           "Help told " + told)
     # A link that nothing opens is told too.
-    subprocess.run([WINE, "reg", "add", r"HKCR\mailto\shell\open\command", "/ve", "/d",
-                    r'"C:\nowhere\mail.exe" "%1"', "/f"], env=session.wine.env,
+    subprocess.run([session.wine.loader, "reg", "add", r"HKCR\mailto\shell\open\command", "/ve",
+                    "/d", r'"C:\nowhere\mail.exe" "%1"', "/f"], env=session.wine.env,
                    capture_output=True, timeout=30, check=True)
     session.click_on(layout, "Label2")
     told = session.wait("error")

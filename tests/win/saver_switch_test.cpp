@@ -4,7 +4,9 @@
 
 #include "SaverSwitch.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 using plimsek::ArgumentsOf;
@@ -18,6 +20,8 @@ struct Row {
     const wchar_t* commandLine;
     SaverSwitch wanted;
 };
+
+constexpr bool Wide = sizeof(std::uintptr_t) == 8;
 
 const Row Rows[] = {
     // Run: the letter in either case, with a slash, a dash or neither.
@@ -39,7 +43,11 @@ const Row Rows[] = {
     {L"Plimsek.scr /p 12x", {Mode::Preview, 0}},
     {L"Plimsek.scr /p -12", {Mode::Preview, 0}},
     {L"Plimsek.scr /p 99999999999999999999999", {Mode::Preview, 0}},
-    {L"Plimsek.scr /p 18446744073709551615", {Mode::Preview, 18446744073709551615u}},
+    // The largest number a window handle holds, on 64-bit and 32-bit Windows, and one more.
+    {Wide ? L"Plimsek.scr /p 18446744073709551615" : L"Plimsek.scr /p 4294967295",
+     {Mode::Preview, std::numeric_limits<std::uintptr_t>::max()}},
+    {Wide ? L"Plimsek.scr /p 18446744073709551616" : L"Plimsek.scr /p 4294967296",
+     {Mode::Preview, 0}},
     // The settings, owned or not; no switch, or one not known, asks for them too.
     {L"Plimsek.scr /c:4321", {Mode::Configure, 4321}},
     {L"Plimsek.scr /C 4321", {Mode::Configure, 4321}},

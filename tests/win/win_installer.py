@@ -5,7 +5,12 @@ the Start-menu entry, and Plimsek.scr into the system folder, where the Screen
 Saver settings find it by its name; the uninstall entry is what Add/Remove
 Programs lists; the installed screen saver shows the installed default
 drawing. The uninstaller, run silently as its entry says, takes every file,
-folder and key away again.
+folder and key away again. Installed again, it goes to the folder of the
+install before (the key that records it read in the view it was written).
+
+The installer is a 32-bit program: in a 64-bit prefix it must write the
+64-bit places (Program Files, System32 and the registry as 64-bit programs
+see them), which the files and keys checked here are.
 
 While Plimsek.exe runs from the installed folder, neither a silent upgrade nor
 a silent uninstall may touch anything: each ends with status 2, every file as
@@ -100,8 +105,13 @@ def installed(args, wine, frames):
     for name, value in UNINSTALL_VALUES.items():
         check(entry.get(name) == value, "the uninstall entry's %s is %r, not %r"
               % (name, entry.get(name), value))
+    # In KiB, what this computer got: one build's files, not the installer's two.
+    folder = os.path.join(c, "Program Files", "Plimsek")
+    on_disk = (sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder)) +
+               os.path.getsize(os.path.join(c, "windows", "system32", "Plimsek.scr"))) // 1024
     size = entry.get("EstimatedSize", (0, 0))
-    check(size[0] == REG_DWORD and size[1] >= 1000, "the entry's estimated size is %r" % (size,))
+    check(size[0] == REG_DWORD and abs(size[1] - on_disk) <= 4,
+          "the entry's estimated size is %r, not about %d KiB" % (size, on_disk))
     check(listed(wine) == ["Plimsek"], "Add/Remove Programs lists %r" % listed(wine))
     check(wine.export(INSTALL_KEY, HKLM) == {"InstallDir": (REG_SZ, FOLDER)},
           "the installed folder is recorded as %r" % wine.export(INSTALL_KEY, HKLM))
@@ -268,8 +278,21 @@ def main():
                 check(name not in machine, "the uninstaller left %s in the registry" % name)
             print("/S uninstalled all of it: no file, folder or key left")
 
-    if not os.path.exists(args.setup):
-        print("Skipping: needs %s, which makensis makes (nsis, scripts/setup)" % args.setup)
+        with WineSession(args.prefix) as wine:
+            other = r"C:\Other\Plimsek"
+            run(wine, args.setup, "/S", "/D=" + other)
+            run(wine, args.setup, "/S")
+            c = os.path.join(wine.prefix, "drive_c")
+            check(os.path.isfile(os.path.join(c, "Other", "Plimsek", "Plimsek.exe")) and
+                  not os.path.exists(os.path.join(c, "Program Files", "Plimsek")),
+                  "installed again, Plimsek did not go to the folder of the install before")
+            check(wine.export(INSTALL_KEY, HKLM) == {"InstallDir": (REG_SZ, other)},
+                  "the installed folder is recorded as %r" % wine.export(INSTALL_KEY, HKLM))
+            print("/S again installed into the folder of the install before")
+
+    if not os.path.isfile(args.setup):
+        print("Skipping: needs %s, which the 64-bit build makes with makensis (nsis, "
+              "scripts/setup) after the 32-bit build (scripts/build-windows)" % args.setup)
         sys.exit(SKIPPED)
     test_main(body, args.inspect, args.probe)
 

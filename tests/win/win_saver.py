@@ -29,7 +29,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_session import (WINE, WineSession, Failure, check, wait_for, test_main,  # noqa: E402
+from wine_session import (WineSession, Failure, check, wait_for, test_main,  # noqa: E402
                           text_data, unescape_trace, REG_DWORD, REG_EXPAND_SZ, REG_SZ)
 from xsession import Frames  # noqa: E402
 
@@ -157,7 +157,7 @@ class Host:
 
     def __init__(self, wine, args, switch, size):
         self.wine = wine
-        self.process = subprocess.Popen([WINE, args.host, args.saver, switch] +
+        self.process = subprocess.Popen([wine.loader, args.host, args.saver, switch] +
                                         [str(v) for v in size], env=wine.env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL, text=True)

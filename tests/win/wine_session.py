@@ -1,10 +1,15 @@
-"""Windows programs under wine64 on a private X display, for the Windows tests.
+"""Windows programs under wine on a private X display, for the Windows tests.
 
 Wine's first start in a prefix takes seconds and leaves it in states that
 tests trip on, so a prefix is set up once per run (`prepare`) and every
 session runs in a copy of its own, made in a blink by hard links to the
 modules wine never writes. So the sessions can run side by side, each with
 its own wineserver, registry and Xvfb.
+
+A prefix is 64-bit (win64, run by wine64; with wine32 there too it also runs
+32-bit programs, as 64-bit Windows does) or 32-bit (win32, run by wine32's
+loader, as 32-bit Windows runs only 32-bit programs). Which one a session runs
+in follows from the prepared prefix: wine records it in the registry files.
 
 What the set-up does, each for a reason found the hard way:
 - X11 Driver "Managed"="N": with no window manager, a managed window takes
@@ -18,8 +23,8 @@ The registry is read from the prefix's user.reg once the session's wineserver
 is gone, or from regedit's export while it runs (`reg query` prints "???" for
 Cyrillic); values of any type and content are planted through regedit.
 
-    python3 wine_session.py prepare PREFIX   # the run's set-up, once
-    python3 wine_session.py run PREFIX EXE   # a test program of its own, in a session
+    python3 wine_session.py prepare PREFIX [win64|win32]   # the run's set-up, once
+    python3 wine_session.py run PREFIX EXE                 # a test program of its own, in a session
 """
 
 import fcntl
@@ -35,8 +40,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xsession import XDisplay, Failure, check, wait_for  # noqa: E402,F401
 
 WINE_DIR = "/usr/lib/wine"
-WINE = shutil.which("wine64") or os.path.join(WINE_DIR, "wine64")
-# The server that belongs to that loader, which need not be on the PATH.
+# Each architecture's loader: Debian's wine64 and wine32 put them in WINE_DIR,
+# off the PATH unless the package `wine` is there too.
+LOADERS = {"win64": shutil.which("wine64") or os.path.join(WINE_DIR, "wine64"),
+           "win32": os.path.join(WINE_DIR, "wine")}
+WINE = LOADERS["win64"]
+# The server that belongs to the 64-bit loader, which need not be on the PATH;
+# it serves 32-bit prefixes too.
 WINESERVER = os.path.join(os.path.dirname(os.path.realpath(WINE)), "wineserver")
 FONTS = "/usr/share/wine/fonts"
 READY = ".plimsek-ready"
@@ -60,10 +70,12 @@ SHARED_SUFFIXES = {".dll", ".exe", ".nls", ".drv", ".sys", ".ocx", ".tlb", ".acm
                    ".ds", ".ax", ".com", ".msstyles", ".ttf", ".fon"}
 
 
-def missing():
-    """Why the Windows tests cannot run here, or None."""
-    if not os.path.exists(WINE):
-        return "needs wine64"
+def missing(arch=None):
+    """Why the Windows tests (those of a prefix of `arch`) cannot run here, or None."""
+    if arch is not None and not os.path.exists(LOADERS[arch]):
+        return "needs " + ("wine64" if arch == "win64" else "wine32")
+    if not any(os.path.exists(loader) for loader in LOADERS.values()):
+        return "needs wine64 or wine32"
     if not os.path.exists(os.path.join(FONTS, "tahoma.ttf")):
         return "needs fonts-wine"
     for tool in ("Xvfb", "xdotool"):
@@ -76,23 +88,42 @@ def wine_env(prefix, base=None):
     return dict(base or os.environ, WINEPREFIX=os.path.abspath(prefix), **BASE_ENV)
 
 
-def prepare(prefix):
-    """Makes `prefix` ready for copies, once: later calls return at once."""
+def arch_of(prefix):
+    """win64 or win32, as wine recorded the prefix's architecture."""
+    with open(os.path.join(prefix, "system.reg"), encoding="ascii", errors="replace") as f:
+        found = re.search(r"^#arch=(win32|win64)$", f.read(4096), re.MULTILINE)
+    check(found, "wine recorded no architecture in " + prefix)
+    return found[1]
+
+
+def runs_32_bit(prefix):
+    """Whether the prefix runs 32-bit programs: every win32 one, and a win64
+    one that wine32 was there for when it was made (it has SysWOW64)."""
+    return (arch_of(prefix) == "win32" or
+            os.path.isdir(os.path.join(prefix, "drive_c", "windows", "syswow64")))
+
+
+def prepare(prefix, arch="win64"):
+    """Makes `prefix` ready for copies, once: later calls return at once. A
+    64-bit prefix made before wine32 was installed is made again, with its
+    32-bit half."""
     prefix = os.path.abspath(prefix)
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
     with open(prefix + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if os.path.exists(os.path.join(prefix, READY)):
+        if (os.path.exists(os.path.join(prefix, READY)) and arch_of(prefix) == arch and
+                (runs_32_bit(prefix) or not os.path.exists(LOADERS["win32"]))):
             return
         shutil.rmtree(prefix, ignore_errors=True)
-        env = wine_env(prefix)
+        env = dict(wine_env(prefix), WINEARCH=arch)
         env.pop("DISPLAY", None)  # no window of wineboot's may show anywhere
         began = time.monotonic()
-        run([WINE, "wineboot", "--init"], env, 300)
+        wine = LOADERS[arch]
+        run([wine, "wineboot", "--init"], env, 300)
         settings = os.path.join(prefix, "drive_c", "plimsek-prefix.reg")
         with open(settings, "w", newline="\r\n") as f:
             f.write(PREFIX_SETTINGS)
-        run([WINE, "regedit", "/s", settings], env, 60)
+        run([wine, "regedit", "/s", settings], env, 60)
         os.remove(settings)
         fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
         os.makedirs(fonts, exist_ok=True)
@@ -141,6 +172,8 @@ class WineSession:
     def __init__(self, prefix, width=1024, height=768):
         self.template = os.path.abspath(prefix)
         self.width, self.height = width, height
+        self.arch = None
+        self.loader = None  # the wine loader of the prefix's architecture
         self.folder = None
         self.prefix = None
         self.display = None
@@ -150,6 +183,10 @@ class WineSession:
     def __enter__(self):
         check(os.path.exists(os.path.join(self.template, READY)),
               "the wine prefix %s is not prepared" % self.template)
+        self.arch = arch_of(self.template)
+        self.loader = LOADERS[self.arch]
+        check(os.path.exists(self.loader), "the %s prefix %s needs %s"
+              % (self.arch, self.template, self.loader))
         # Beside the prepared prefix, so the copy can link to its files.
         self.folder = tempfile.mkdtemp(prefix="session-", dir=os.path.dirname(self.template))
         self.prefix = os.path.join(self.folder, "prefix")
@@ -172,7 +209,7 @@ class WineSession:
         env = dict(self.env, WINEDEBUG="-all," + debug) if debug else self.env
         log = os.path.join(self.folder, "output-%d.txt" % len(self.processes))
         with open(log, "wb") as output:
-            process = subprocess.Popen([WINE, exe, *args], env=env, cwd=cwd,
+            process = subprocess.Popen([self.loader, exe, *args], env=env, cwd=cwd,
                                        stdin=subprocess.DEVNULL, stdout=output,
                                        stderr=subprocess.STDOUT)
         process.log = log
@@ -383,12 +420,18 @@ def test_main(body, *needed):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "prepare":
-        reason = missing()
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "prepare" and sys.argv[3:] in ([], ["win64"],
+                                                                                  ["win32"]):
+        arch = (sys.argv[3:] or ["win64"])[0]
+        reason = missing(arch)
         if reason:
             print("Skipping the wine prefix: " + reason)
             sys.exit(SKIPPED)
-        prepare(sys.argv[2])
+        try:
+            prepare(sys.argv[2], arch)
+        except Failure as failure:
+            print("FAILED: %s" % failure)
+            sys.exit(1)
         with open(os.path.join(sys.argv[2], READY)) as f:
             print("wine prefix ready in " + f.read().strip())
         sys.exit(0)
@@ -404,5 +447,5 @@ if __name__ == "__main__":
                 check(status == 0, "%s ended with status %d" % (sys.argv[3], status))
         test_main(run_program, sys.argv[3])
         sys.exit(0)
-    print("usage: wine_session.py prepare PREFIX | run PREFIX EXE", file=sys.stderr)
+    print("usage: wine_session.py prepare PREFIX [win64|win32] | run PREFIX EXE", file=sys.stderr)
     sys.exit(2)
