@@ -27,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_session import (WINE, WINESERVER, Failure, WineSession, check, test_main,  # noqa: E402
+from wine_session import (WINESERVER, Failure, WineSession, check, test_main,  # noqa: E402
                           wait_for)
 
 OLD = b"the old file, longer than any drawing written over it\r\n" * 2000
@@ -126,7 +126,7 @@ class Converter:
         err = os.path.join(self.wine.folder, "stderr")
         with open(out, "wb") as o, open(err, "wb") as e:
             try:
-                status = subprocess.run([WINE, self.exe, *args], env=self.wine.env, cwd=cwd,
+                status = subprocess.run([self.wine.loader, self.exe, *args], env=self.wine.env, cwd=cwd,
                                         stdin=subprocess.DEVNULL, stdout=o, stderr=e,
                                         timeout=60).returncode
             except subprocess.TimeoutExpired:
@@ -190,7 +190,7 @@ class Converter:
         planted = {"in.dxf": drawing, "out.dxf": OLD}
         plant(folder, planted)
         out = os.path.realpath(os.path.join(folder, "out.dxf"))
-        holder = subprocess.Popen([WINE, "cmd", "/c", "pause > NUL 2>> out.dxf"],
+        holder = subprocess.Popen([self.wine.loader, "cmd", "/c", "pause > NUL 2>> out.dxf"],
                                   env=self.wine.env, cwd=folder, stdin=subprocess.PIPE,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
@@ -215,7 +215,7 @@ class Converter:
         plant(folder, {"Чертёж.dxf": drawing})
         leader, follower = pty.openpty()
         env = dict(self.wine.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        process = subprocess.Popen([WINE, self.exe, "Чертёж.dxf", "输出.dxf"], env=env,
+        process = subprocess.Popen([self.wine.loader, self.exe, "Чертёж.dxf", "输出.dxf"], env=env,
                                    cwd=folder, stdin=follower, stdout=follower, stderr=follower)
         os.close(follower)
         shown = b""
