@@ -14,6 +14,7 @@
 //                                  "FILE NAME", NAME its string 1 as they show it
 //   winprobe shortcut LINK         the program a shortcut (.lnk) starts
 
+#include "MainWindowClass.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -38,7 +39,7 @@ std::wstring TextOf(HWND window) {
 }
 
 int Resize(int width, int height) {
-    const HWND window = FindWindowW(L"TfrmGL", L"Tandrel");
+    const HWND window = FindWindowW(plimsek::MainWindowClass, L"Tandrel");
     if (window == nullptr) {
         std::fprintf(stderr, "winprobe: no main window\n");
         return 1;
