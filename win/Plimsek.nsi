@@ -8,6 +8,9 @@
 ;   OUTFILE   where the installer is written
 ;   VERSION   the project's version, major.minor.patch
 ;   ICON      the program's icon
+;   SHOW      plimsek-show.exe, Open with's helper, and
+;   CONVERT   plimsek-convert.exe, where the converter is built: then the
+;             installer registers Open with -> Plimsek for DXF drawings
 
 Unicode true
 ; A 64-bit installer for the 64-bit programs: Program Files, the system folder
@@ -19,6 +22,13 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Plimsek"
 ; The installed folder, where the screen saver finds the default drawing.
 !define INSTALL_KEY "Software\Velmar\Plimsek"
+; Open with -> Plimsek for DXF drawings, for every user: a ProgID of our own,
+; offered in .dxf's Open with list, never made the type's default.
+!define PROGID_KEY "Software\Classes\Plimsek.Drawing"
+!define DXF_OPEN_WITH_KEY "Software\Classes\.dxf\OpenWithProgids"
+!define SHOW_APP_KEY "Software\Classes\Applications\plimsek-show.exe"
+; SHChangeNotify's SHCNE_ASSOCCHANGED: Explorer reads the associations again.
+!define SHCNE_ASSOCCHANGED 0x08000000
 
 Name "Plimsek"
 OutFile "${OUTFILE}"
@@ -71,6 +81,23 @@ Section "Plimsek"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+!ifdef SHOW
+    ; Open with -> Plimsek: plimsek-show.exe converts the drawing, and the
+    ; converter's own command line comes beside it.
+    SetOutPath "$INSTDIR"
+    File "${SHOW}"
+    File "${CONVERT}"
+    WriteRegStr HKLM "${PROGID_KEY}" "" "DXF drawing"
+    WriteRegStr HKLM "${PROGID_KEY}\DefaultIcon" "" "$INSTDIR\Plimsek.exe,0"
+    WriteRegStr HKLM "${PROGID_KEY}\shell\open\command" "" '"$INSTDIR\plimsek-show.exe" "%1"'
+    WriteRegStr HKLM "${DXF_OPEN_WITH_KEY}" "Plimsek.Drawing" ""
+    WriteRegStr HKLM "${SHOW_APP_KEY}" "FriendlyAppName" "Plimsek"
+    WriteRegStr HKLM "${SHOW_APP_KEY}\SupportedTypes" ".dxf" ""
+    WriteRegStr HKLM "${SHOW_APP_KEY}\shell\open\command" "" '"$INSTDIR\plimsek-show.exe" "%1"'
+    System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
+!endif
+
     SectionGetSize 0 $0
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
@@ -89,4 +116,16 @@ Section "Uninstall"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "${INSTALL_KEY}"
     DeleteRegKey /ifempty HKLM "Software\Velmar"
+
+    ; Open with -> Plimsek: our own keys whole, of .dxf only our value, and its
+    ; keys only where nothing else is left in them.
+    Delete "$INSTDIR\plimsek-show.exe"
+    Delete "$INSTDIR\plimsek-convert.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${PROGID_KEY}"
+    DeleteRegKey HKLM "${SHOW_APP_KEY}"
+    DeleteRegValue HKLM "${DXF_OPEN_WITH_KEY}" "Plimsek.Drawing"
+    DeleteRegKey /ifempty HKLM "${DXF_OPEN_WITH_KEY}"
+    DeleteRegKey /ifempty HKLM "Software\Classes\.dxf"
+    System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
 SectionEnd
