@@ -4,6 +4,7 @@
 #include "DrawingInput.h"
 #include "MakeDrawing.h"
 #include "OutputFile.h"
+#include "PathText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -48,7 +49,8 @@ ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesys
     const bool toStandardOutput = out == "-";
     // Said before the work, not after it.
     if (!toStandardOutput && SameFile(out, in))
-        throw ConvertError(out.string() + " is the drawing being converted: write to another file");
+        throw ConvertError(PathText(out) +
+                           " is the drawing being converted: write to another file");
     DrawingData data;
     ReadDrawingFile(in, data);
     ConvertReport report;

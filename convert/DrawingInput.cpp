@@ -3,6 +3,7 @@
 #include "Convert.h"
 #include "DrawingFile.h"
 #include "EntityReader.h"
+#include "PathText.h"
 #include "TextReader.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ void ReadDrawingInput(ByteSource& source, const std::string& name,
 void ReadDrawingFile(const std::filesystem::path& in, DrawingData& data) {
     DrawingFile file(in);
     ReadDrawingInput(
-        file, in.string(),
+        file, PathText(in),
         [&](std::uint64_t offset) {
             DrawingFile again(in);
             return LineAt(again, offset);
