@@ -13,6 +13,8 @@
 //                                  list: each *.scr in the system folder as
 //                                  "FILE NAME", NAME its string 1 as they show it
 //   winprobe shortcut LINK         the program a shortcut (.lnk) starts
+//   winprobe programs              each running Plimsek.exe, by its main
+//                                  window's class: its process id, a line each
 
 #include "MainWindowClass.h"
 #include "Text.h"
@@ -118,6 +120,17 @@ int Shortcut(const std::wstring& link) {
     return 0;
 }
 
+int Programs() {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, plimsek::MainWindowClass, nullptr)) !=
+           nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        std::printf("%lu\n", process);
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -126,7 +139,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && command == L"dialog") return Dialog(argv[2]);
     if (argc == 2 && command == L"savers") return Savers();
     if (argc == 3 && command == L"shortcut") return Shortcut(argv[2]);
+    if (argc == 2 && command == L"programs") return Programs();
     std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | dialog CAPTION | savers | "
-                         "shortcut LINK\n");
+                         "shortcut LINK | programs\n");
     return 2;
 }
