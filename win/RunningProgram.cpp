@@ -26,7 +26,28 @@ std::string NotEnded(unsigned long milliseconds) {
            std::to_string(milliseconds / 1000) + " seconds; the drawing was not changed";
 }
 
+// The session's own: Explorer's helpers all run in the user's session.
+constexpr wchar_t TurnName[] = L"Local\\Velmar.Plimsek.Showing";
+
 } // namespace
+
+ShowingTurn::ShowingTurn(unsigned long milliseconds)
+    : Mutex(CreateMutexW(nullptr, FALSE, TurnName)) {
+    if (Mutex == nullptr) return; // no turns to take: as before, alone
+    // A helper that ended while holding it gave its turn up all the same.
+    const DWORD waited = WaitForSingleObject(Mutex, milliseconds);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return;
+    CloseHandle(Mutex);
+    Mutex = nullptr;
+    throw RunningProgramError("Another drawing is still being opened in Plimsek; the drawing "
+                              "was not changed");
+}
+
+ShowingTurn::~ShowingTurn() {
+    if (Mutex == nullptr) return;
+    ReleaseMutex(Mutex);
+    CloseHandle(Mutex);
+}
 
 void EndRunningProgram(unsigned long milliseconds) {
     const ULONGLONG deadline = GetTickCount64() + milliseconds;

@@ -18,4 +18,20 @@ public:
 // RunningProgramError when one has not ended within `milliseconds`.
 void EndRunningProgram(unsigned long milliseconds);
 
+// One helper at a time from ending the running Plimsek to the next one's main
+// window: Explorer runs the verb once per file of a selection, all at once,
+// and each would otherwise end the same copy and start one more. Held from
+// construction, waiting up to `milliseconds` for the helper before, to
+// destruction. Throws RunningProgramError when the turn does not come.
+class ShowingTurn {
+public:
+    explicit ShowingTurn(unsigned long milliseconds);
+    ~ShowingTurn();
+    ShowingTurn(const ShowingTurn&) = delete;
+    ShowingTurn& operator=(const ShowingTurn&) = delete;
+
+private:
+    void* Mutex = nullptr;
+};
+
 } // namespace plimsek

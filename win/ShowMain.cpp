@@ -26,7 +26,8 @@ using namespace plimsek;
 constexpr unsigned long EndWait = 10000;
 
 // The program reads no command line and is given none beyond its own quoted
-// name; it starts in its folder, where its data files are.
+// name; it starts in its folder, where its data files are. Returns once its
+// main window is there to be found and ended by the next helper.
 void StartProgram(const std::wstring& folder) {
     const std::wstring program = folder + L"Plimsek.exe";
     std::wstring commandLine = L"\"" + program + L"\"";
@@ -38,6 +39,8 @@ void StartProgram(const std::wstring& folder) {
         throw std::runtime_error("Cannot start " + Utf8FromWide(program) + ": " +
                                  SystemMessage(GetLastError()));
     CloseHandle(started.hThread);
+    // Its window is made before its message loop first waits for input.
+    WaitForInputIdle(started.hProcess, EndWait);
     CloseHandle(started.hProcess);
 }
 
@@ -79,6 +82,7 @@ int wmain(int argc, wchar_t* argv[]) {
     if (!failures.empty()) ReportFailure(failures);
     if (shown.empty()) return 1;
     try {
+        const ShowingTurn turn(3 * EndWait);
         // The running copy writes its own drawing as it ends; ours comes after.
         EndRunningProgram(EndWait);
         WriteDrawingFileName(shown);

@@ -13,7 +13,9 @@ copy of the program's folder, one run after another in one wine session:
   registry names the new one;
 - a drawing that shows as it stands: used where it is, nothing copied;
 - a broken file: the error box's text (wine's message-box trace), status 1,
-  nothing written, and the running Plimsek left running.
+  nothing written, and the running Plimsek left running;
+- three files at once, as Explorer runs the verb on a selection: one Plimsek
+  runs after them all.
 """
 
 import argparse
@@ -22,6 +24,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_session import WineSession, Failure, check, wait_for, test_main, REG_SZ  # noqa: E402
@@ -181,9 +184,22 @@ def body(args):
         check(session.programs() == [window], "a broken file ended Plimsek")
         print("a broken file: %r, status 1, nothing changed" % boxes[0])
 
+        # Explorer runs the verb once per file of a selection, all at once:
+        # each ends the copy before it, and one Plimsek runs after them all.
+        helpers = [wine.start(session.helper, wine.windows_path(f)) for f in (part, square, other)]
+        for helper in helpers:
+            check(helper.wait(60) == 0, "a helper of a selection failed:\n" + wine.output(helper))
+        last = session.remembered()
+        check(last in (first, second, wine.windows_path(square)), "a selection left %r" % last)
+        window, _ = session.one_program_showing(session.unix_path(last), before=window)
+        time.sleep(2)  # a copy started late would show by now
+        check(session.programs() == [window], "a selection left Plimsek %r running, not %r"
+              % (session.programs(), [window]))
+        print("three files at once: one Plimsek after them, showing %s" % last)
+
         wine.display.key("Escape")
         wait_for("Plimsek to end", lambda: not session.mains())
-        check(session.remembered() == wine.windows_path(square), "Escape wrote another FileName")
+        check(session.remembered() == last, "Escape wrote another FileName")
 
 
 def main():
