@@ -6,8 +6,9 @@ copy of the program's folder, one run after another in one wine session:
   %LOCALAPPDATA%\\Plimsek\\drawings under its own name, exactly as the Linux
   converter makes it, made FileName, and Plimsek.exe full screen showing it,
   frame for frame plimsek-inspect's picture of the converted file;
-- the same file again while Plimsek runs: the running copy ends first, the
-  copy already kept is used, and one Plimsek runs after;
+- the same file again while Plimsek runs, its information dialog open: the
+  running copy ends first, the copy already kept is used, and one Plimsek
+  runs after;
 - another drawing of the same name: "part (2).dxf", the first one left as it
   was; the running copy's own write at its exit comes before ours, so the
   registry names the new one;
@@ -29,6 +30,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_session import WineSession, Failure, check, wait_for, test_main, REG_SZ  # noqa: E402
 from xsession import Frames  # noqa: E402
+from win_program import dialog_window  # noqa: E402
 
 MAIN = "Tandrel"  # the main window's caption, as xdotool finds it
 BOX = "Plimsek"
@@ -147,6 +149,9 @@ def body(args):
         window, progress = session.one_program_showing(kept)
         print("converted into %s and shown full screen, at entry %d" % (first, progress))
 
+        # With its information dialog open, as a key opens it.
+        wine.press_in(session.mains()[0][0], "a")
+        wait_for("the information dialog", lambda: dialog_window(wine.display))
         status, boxes = session.show(part)
         check((status, boxes) == (0, []), "again: status %d, boxes %r" % (status, boxes))
         window, _ = session.one_program_showing(kept, before=window)
