@@ -16,13 +16,16 @@ copy of the program's folder, one run after another in one wine session:
 - a broken file: the error box's text (wine's message-box trace), status 1,
   nothing written, and the running Plimsek left running;
 - three files at once, as Explorer runs the verb on a selection: one Plimsek
-  runs after them all.
+  runs after them all;
+- a Plimsek that does not end (stopped): the box tells it after 10 s, and
+  nothing is changed; let run on, it ends as asked, with its own drawing.
 """
 
 import argparse
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -100,6 +103,21 @@ class Session:
         found = glob.glob(os.path.join(self.wine.prefix, "drive_c", "users", "*", "AppData",
                                        "Local", "Plimsek", "drawings"))
         return sorted(os.listdir(found[0])) if found else []
+
+    def linux_pid(self):
+        """The process of this session's Plimsek.exe, as Linux numbers it."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                command = read("/proc/%s/cmdline" % pid).split(b"\0")
+                environment = read("/proc/%s/environ" % pid).split(b"\0")
+            except OSError:
+                continue
+            if (command[0].endswith(b"\\Plimsek.exe") and
+                    b"WINEPREFIX=" + self.wine.prefix.encode() in environment):
+                found.append(int(pid))
+        check(len(found) == 1, "Plimsek.exe runs as %r" % found)
+        return found[0]
 
     def mains(self):
         return [w for w in self.wine.display.windows() if w[1] == MAIN]
@@ -202,9 +220,25 @@ def body(args):
               % (session.programs(), [window]))
         print("three files at once: one Plimsek after them, showing %s" % last)
 
-        wine.display.key("Escape")
-        wait_for("Plimsek to end", lambda: not session.mains())
-        check(session.remembered() == last, "Escape wrote another FileName")
+        # A Plimsek that does not answer (stopped, so it cannot) is told in the
+        # box after the wait, and nothing is changed.
+        stopped = session.linux_pid()
+        os.kill(stopped, signal.SIGSTOP)
+        try:
+            began = time.monotonic()
+            status, boxes = session.show(part, boxes=["box"])
+            waited = time.monotonic() - began
+        finally:
+            os.kill(stopped, signal.SIGCONT)
+        check(status == 1, "a Plimsek that does not end: status %d" % status)
+        check(boxes == ["Plimsek is already running and did not end within 10 seconds; "
+                        "the drawing was not changed."], "the box said %r" % boxes)
+        check(waited >= 10, "told after %.1f s, not 10" % waited)
+        check(session.remembered() == last, "a Plimsek that does not end: FileName changed")
+        # Let run on, it ends as it was asked to, keeping its own drawing.
+        wait_for("the stopped Plimsek to end once let run on", lambda: not session.programs())
+        check(session.remembered() == last, "its end wrote another FileName")
+        print("a Plimsek that does not end: %r after %.1f s, nothing changed" % (boxes[0], waited))
 
 
 def main():
