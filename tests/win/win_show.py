@@ -209,11 +209,17 @@ def body(args):
 
         # Explorer runs the verb once per file of a selection, all at once:
         # each ends the copy before it, and one Plimsek runs after them all.
-        helpers = [wine.start(session.helper, wine.windows_path(f)) for f in (part, square, other)]
+        # One of them named beyond ASCII, as UTF-16 names go through the conversion.
+        cyrillic = write(os.path.join(wine.folder, "drawings", "Деталь 1.dxf"), read(args.drawing))
+        helpers = [wine.start(session.helper, wine.windows_path(f))
+                   for f in (part, cyrillic, other)]
         for helper in helpers:
             check(helper.wait(60) == 0, "a helper of a selection failed:\n" + wine.output(helper))
+        check(session.kept() == ["part (2).dxf", "part.dxf", "Деталь 1.dxf"],
+              "a selection: the folder holds %r" % session.kept())
         last = session.remembered()
-        check(last in (first, second, wine.windows_path(square)), "a selection left %r" % last)
+        check(last in (first, second, first[:-len("part.dxf")] + "Деталь 1.dxf"),
+              "a selection left %r" % last)
         window, _ = session.one_program_showing(session.unix_path(last), before=window)
         time.sleep(2)  # a copy started late would show by now
         check(session.programs() == [window], "a selection left Plimsek %r running, not %r"
