@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 
 #ifndef NOMINMAX
@@ -74,6 +75,12 @@ HANDLE OpenToLookAt(const std::filesystem::path& name) {
     return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// A symbolic link or a junction itself, not what it leads to.
+bool IsLink(const std::filesystem::path& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // The file a handle is open on, by the name the system keeps for it, which a
@@ -155,8 +162,8 @@ private:
 
 // The attributes a replaced file keeps; read-only is not among them, as a
 // read-only file is not replaced.
-constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD KeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 } // namespace
 
@@ -177,9 +184,10 @@ void WriteWhole(const std::filesystem::path& named, const std::filesystem::path&
         throw ConvertError(PathText(named) +
                            " is the drawing being converted: write to another file");
     std::filesystem::path out = named;
-    // A new file gets what a new file in the folder gets; a replaced one keeps
-    // its attributes. Its security is the folder's, as for any new file.
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    // Changed, so due for a backup, as a file written in place would be; a
+    // replaced file keeps its other attributes. Its security is the folder's,
+    // as for any new file there.
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
     {
         Handle existing(OpenToLookAt(named));
         if (existing.valid()) {
@@ -191,11 +199,14 @@ void WriteWhole(const std::filesystem::path& named, const std::filesystem::path&
             if (GetFileInformationByHandle(existing.get(), &info)) {
                 if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                     Fail(named, "it is a folder"); // Windows has no words of its own for it
-                if (info.dwFileAttributes & KeptAttributes)
-                    attributes = info.dwFileAttributes & KeptAttributes;
+                attributes |= info.dwFileAttributes & KeptAttributes;
             }
             if (std::filesystem::path final = FinalName(existing.get()); !final.empty())
                 out = std::move(final);
+        } else if (const DWORD error = GetLastError(); IsLink(named)) {
+            // A link that leads nowhere: replacing it would put a file in
+            // the link's place, not where it leads.
+            Fail(named, error);
         }
     }
 

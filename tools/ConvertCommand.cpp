@@ -6,6 +6,7 @@
 // on standard error what it did. --pieces prints the flattened pieces instead,
 // in the drawing's own units, for comparing the reading with other readers.
 
+#include "ConsoleText.h"
 #include "Convert.h"
 #include "DrawingInput.h"
 #include "FlattenDrawing.h"
@@ -50,14 +51,20 @@ constexpr const char* HelpText =
     "  --help     show this help\n"
     "  --version  show the version\n";
 
-int Usage(const char* problem) {
-    std::fprintf(stderr, "plimsek-convert: %s\n%s", problem, UsageText);
+int Usage(const std::string& problem) {
+    PutText(stderr, "plimsek-convert: " + problem + "\n" + UsageText);
     return 2;
+}
+
+// A message on standard error, for a failure.
+int Failed(const std::string& message) {
+    PutText(stderr, "plimsek-convert: " + message + "\n");
+    return 1;
 }
 
 void PrintPieces(const std::string& in) {
     DrawingData data;
-    ReadDrawingFile(in, data);
+    ReadDrawingFile(ArgumentPath(in), data);
     const FlatDrawing flat = FlattenDrawing(data);
     for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
         for (const Vec2 p : flat.pieces[i])
@@ -80,15 +87,14 @@ int main(int argc, char** argv) {
     bool show = false;
     std::vector<std::string> files;
     bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (const std::string& arg : CommandArguments(argc, argv)) {
         if (options && arg == "--") {
             options = false;
         } else if (options && arg == "--help") {
-            std::printf("%s%s", UsageText, HelpText);
+            PutText(stdout, std::string(UsageText) + HelpText);
             return 0;
         } else if (options && arg == "--version") {
-            std::printf("plimsek-convert %s\n", PLIMSEK_VERSION);
+            PutText(stdout, "plimsek-convert " PLIMSEK_VERSION "\n");
             return 0;
         } else if (options && arg == "--quiet") {
             quiet = true;
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
         } else if (options && arg == "--show") {
             show = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
-            return Usage(("unknown option " + arg).c_str());
+            return Usage("unknown option " + arg);
         } else {
             files.push_back(arg);
         }
@@ -119,15 +125,15 @@ int main(int argc, char** argv) {
             PrintPieces(in);
             return 0;
         }
-        const ConvertReport report = ConvertDrawing(in, files[1]);
-        if (!quiet) std::fputs(report.Describe().c_str(), stderr);
+        if (files[1] == "-") RawStandardOutput();
+        const ConvertReport report = ConvertDrawing(ArgumentPath(in), ArgumentPath(files[1]));
+        if (!quiet) PutText(stderr, report.Describe());
         return 0;
     } catch (const ConvertError& e) {
-        std::fprintf(stderr, "plimsek-convert: %s\n", e.what());
+        return Failed(e.what());
     } catch (const IoError& e) {
-        std::fprintf(stderr, "plimsek-convert: %s\n", Named(in, ErrorBoxText(e.what())).c_str());
+        return Failed(Named(in, ErrorBoxText(e.what())));
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "plimsek-convert: %s: not enough memory\n", in.c_str());
+        return Failed(in + ": not enough memory");
     }
-    return 1;
 }
