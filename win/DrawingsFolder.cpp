@@ -1,5 +1,6 @@
 #include "DrawingsFolder.h"
 
+#include "NumberedName.h"
 #include "SystemMessage.h"
 #include "Text.h"
 
@@ -20,11 +21,6 @@ constexpr int MostNumbers = 9999;
 
 std::string Utf8(const std::wstring& text) {
     return Utf8FromWide(text);
-}
-
-bool EndsWithDxf(const std::wstring& name) {
-    return name.size() >= 4 &&
-           CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".dxf", 4, TRUE) == CSTR_EQUAL;
 }
 
 // A file opened for reading alone, closed when it goes.
@@ -94,11 +90,7 @@ std::wstring DrawingsFolder() {
 }
 
 std::wstring NumberedName(const std::wstring& fileName, int number) {
-    const bool hasExtension = EndsWithDxf(fileName);
-    const std::wstring stem = hasExtension ? fileName.substr(0, fileName.size() - 4) : fileName;
-    const std::wstring extension = hasExtension ? fileName.substr(fileName.size() - 4) : L".dxf";
-    return number <= 1 ? stem + extension
-                       : stem + L" (" + std::to_wstring(number) + L")" + extension;
+    return WideOf(plimsek::NumberedName(Utf16Of(fileName), number));
 }
 
 std::wstring KeepConverted(const std::wstring& converted, const std::wstring& folder,

@@ -16,9 +16,7 @@ public:
 // DrawingsFolderError.
 std::wstring DrawingsFolder();
 
-// The name a drawing called `fileName` is kept under: the name itself with
-// ".dxf" added where it lacks it, so the chooser lists it, and from `number` 2
-// on "NAME (2).dxf" and so on.
+// The name a drawing called `fileName` is kept under (NumberedName.h).
 std::wstring NumberedName(const std::wstring& fileName, int number);
 
 // Moves the file `converted`, which lies in `folder`, to the drawing's own
