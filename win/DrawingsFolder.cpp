@@ -60,8 +60,7 @@ bool SameContents(const std::wstring& a, const std::wstring& b) {
             !ReadFile(second.Handle, bufferB.data(), readA, &readB, nullptr) || readA != readB)
             return false;
         if (readA == 0) return true;
-        if (!std::equal(bufferA.begin(), bufferA.begin() + readA, bufferB.begin()))
-            return false;
+        if (!std::equal(bufferA.begin(), bufferA.begin() + readA, bufferB.begin())) return false;
     }
 }
 
