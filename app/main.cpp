@@ -2,6 +2,7 @@
 #include "ErrorBox.h"
 #include "MainWindow.h"
 #include "NoDisplayExit.h"
+#include "ProgramLock.h"
 #include "Scaling.h"
 #include "SharedStandardIcons.h"
 #include "SharedValues.h"
@@ -34,6 +35,9 @@ int main(int argc, char* argv[]) {
         QApplication::closeAllWindows(); // an error box or the dialog
         if (frmGL != nullptr) frmGL->close();
     });
+    // Once a signal ends the program in order: plimsek-show, finding the lock
+    // held, asks with SIGTERM and waits for the setting this run writes at exit.
+    HoldProgramLock();
 
     auto mainWindow = std::make_unique<TfrmGL>();
     frmGL = mainWindow.get();

@@ -1,6 +1,6 @@
 // plimsek-convert [--quiet] IN.dxf OUT.dxf
 // plimsek-convert --pieces IN.dxf
-// plimsek-convert [--quiet] --show FILE
+// plimsek-convert [--quiet] --show FILE...
 //
 // Turns any ASCII DXF drawing into one that the display shows well, and tells
 // on standard error what it did. --pieces prints the flattened pieces instead,
@@ -29,7 +29,7 @@ using namespace plimsek::convert;
 
 constexpr const char* UsageText = "usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n"
                                   "       plimsek-convert --pieces IN.dxf\n"
-                                  "       plimsek-convert [--quiet] --show FILE\n";
+                                  "       plimsek-convert [--quiet] --show FILE...\n";
 
 constexpr const char* HelpText =
     "\n"
@@ -46,7 +46,8 @@ constexpr const char* HelpText =
     "             blank line after each piece\n"
     "  --show     show FILE in Plimsek: converted into ~/.local/share/Plimsek/\n"
     "             drawings unless it shows well as it stands, made Plimsek's\n"
-    "             drawing, and Plimsek started\n"
+    "             drawing, and Plimsek started, a running Plimsek ended first;\n"
+    "             of several files, all are converted and the first is shown\n"
     "  --help     show this help\n"
     "  --version  show the version\n";
 
@@ -108,9 +109,9 @@ int main(int argc, char** argv) {
         }
     }
     if (show) {
-        if (pieces || files.size() != 1) return Usage("--show takes one drawing");
+        if (pieces || files.empty()) return Usage("--show takes drawings to show");
 #ifdef PLIMSEK_WITH_SHOW
-        return HandOverToShow(files[0].c_str(), quiet);
+        return HandOverToShow(files, quiet);
 #else
         return Usage("--show is not built for this system");
 #endif

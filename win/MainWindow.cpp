@@ -4,6 +4,7 @@
 #include "AnimationClock.h"
 #include "ErrorBox.h"
 #include "LoadDrawing.h"
+#include "MainWindowClass.h"
 #include "Pointer.h"
 #include "ProgramDir.h"
 #include "Settings.h"
@@ -16,8 +17,6 @@ TfrmGL* frmGL = nullptr;
 
 namespace {
 
-constexpr wchar_t ClassName[] = L"TfrmGL";
-
 bool ControlDown() {
     return GetKeyState(VK_CONTROL) < 0;
 }
@@ -25,15 +24,15 @@ bool ControlDown() {
 } // namespace
 
 TfrmGL::TfrmGL() {
-    AnimationSurface::RegisterWindowClass(ClassName, FormProcedure<TfrmGL>);
+    AnimationSurface::RegisterWindowClass(MainWindowClass, FormProcedure<TfrmGL>);
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Borderless, at its design size in the middle of the screen until
     // FormCreate places it.
-    Window = CreateWindowExW(0, ClassName, L"Tandrel", WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                             (screenWidth - DesignWidth) / 2, (screenHeight - DesignHeight) / 2,
-                             DesignWidth, DesignHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
-                             this);
+    Window = CreateWindowExW(
+        0, MainWindowClass, L"Tandrel", WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+        (screenWidth - DesignWidth) / 2, (screenHeight - DesignHeight) / 2, DesignWidth,
+        DesignHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (Window == nullptr) {
         Destroyed = true; // nothing was taken, and nothing read may be written over
         return;

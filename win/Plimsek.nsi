@@ -6,8 +6,11 @@
 ; ones for 32-bit Windows.
 ;
 ; makensis runs it from win/CMakeLists.txt, with
-;   RUN_DIR_64   the folder of the 64-bit programs and their data files
+;   RUN_DIR_64   the folder of the 64-bit programs and their data files, with
+;                plimsek-show.exe (Open with's helper) among them
 ;   RUN_DIR_32   the same of the 32-bit build
+;   TOOLS_DIR_64 the folder of the 64-bit plimsek-convert.exe
+;   TOOLS_DIR_32 the same of the 32-bit build
 ;   OUTFILE   where the installer is written
 ;   VERSION   the project's version, major.minor.patch
 ;   ICON      the program's icon
@@ -24,6 +27,13 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Plimsek"
 ; The installed folder, where the screen saver finds the default drawing.
 !define INSTALL_KEY "Software\Velmar\Plimsek"
+; Open with -> Plimsek for DXF drawings, for every user: a ProgID of our own,
+; offered in .dxf's Open with list, never made the type's default.
+!define PROGID_KEY "Software\Classes\Plimsek.Drawing"
+!define DXF_OPEN_WITH_KEY "Software\Classes\.dxf\OpenWithProgids"
+!define SHOW_APP_KEY "Software\Classes\Applications\plimsek-show.exe"
+; SHChangeNotify's SHCNE_ASSOCCHANGED: Explorer reads the associations again.
+!define SHCNE_ASSOCCHANGED 0x08000000
 
 Name "Plimsek"
 OutFile "${OUTFILE}"
@@ -83,12 +93,16 @@ Function un.onInit
     !insertmacro NativeRegistryView
 FunctionEnd
 
-; One build's files, from its folder RUN_DIR.
-!macro PlimsekFiles RUN_DIR
+; One build's files, from its folders RUN_DIR and TOOLS_DIR. Open with's
+; plimsek-show.exe converts the drawing, and the converter's own command line
+; comes beside it.
+!macro PlimsekFiles RUN_DIR TOOLS_DIR
     SetOutPath "$INSTDIR"
     File "${RUN_DIR}/Plimsek.exe"
     File "${RUN_DIR}/1.dxf"
     File "${RUN_DIR}/vudezuvuzev.rtf"
+    File "${RUN_DIR}/plimsek-show.exe"
+    File "${TOOLS_DIR}/plimsek-convert.exe"
     !insertmacro NativeSystemFolder
     SetOutPath "$SYSDIR"
     File "${RUN_DIR}/Plimsek.scr"
@@ -128,7 +142,7 @@ Function ${UN}PlimsekWhileRunning
     Push $0
     Push $1
   check:
-    FindWindow $0 "TfrmGL"
+    FindWindow $0 "Velmar.Plimsek.TfrmGL"
     StrCmp $0 0 0 running
     FindWindow $0 "PlimsekSaver"
     StrCmp $0 0 0 running
@@ -179,9 +193,9 @@ Section "Plimsek"
     ; The Start menu of every user, as the files are everyone's.
     SetShellVarContext all
     ${If} ${RunningX64}
-        !insertmacro PlimsekFiles "${RUN_DIR_64}"
+        !insertmacro PlimsekFiles "${RUN_DIR_64}" "${TOOLS_DIR_64}"
     ${Else}
-        !insertmacro PlimsekFiles "${RUN_DIR_32}"
+        !insertmacro PlimsekFiles "${RUN_DIR_32}" "${TOOLS_DIR_32}"
     ${EndIf}
     ; The shortcut starts the program in its own folder.
     SetOutPath "$INSTDIR"
@@ -199,6 +213,17 @@ Section "Plimsek"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+    ; Open with -> Plimsek, beside .dxf's other programs, never instead of them.
+    WriteRegStr HKLM "${PROGID_KEY}" "" "DXF drawing"
+    WriteRegStr HKLM "${PROGID_KEY}\DefaultIcon" "" "$INSTDIR\Plimsek.exe,0"
+    WriteRegStr HKLM "${PROGID_KEY}\shell\open\command" "" '"$INSTDIR\plimsek-show.exe" "%1"'
+    WriteRegStr HKLM "${DXF_OPEN_WITH_KEY}" "Plimsek.Drawing" ""
+    WriteRegStr HKLM "${SHOW_APP_KEY}" "FriendlyAppName" "Plimsek"
+    WriteRegStr HKLM "${SHOW_APP_KEY}\SupportedTypes" ".dxf" ""
+    WriteRegStr HKLM "${SHOW_APP_KEY}\shell\open\command" "" '"$INSTDIR\plimsek-show.exe" "%1"'
+    System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
+
     ; What was installed, in KiB: the section's own size counts both builds (as
     ; the directory page's space required does, an upper bound).
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -219,6 +244,8 @@ Section "Uninstall"
     Delete "$INSTDIR\Plimsek.exe"
     Delete "$INSTDIR\1.dxf"
     Delete "$INSTDIR\vudezuvuzev.rtf"
+    Delete "$INSTDIR\plimsek-show.exe"
+    Delete "$INSTDIR\plimsek-convert.exe"
     Delete "$INSTDIR\Uninstall.exe"
     ; Only when empty: drawings a user has put there stay, and so does their folder.
     RMDir "$INSTDIR"
@@ -226,4 +253,13 @@ Section "Uninstall"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "${INSTALL_KEY}"
     DeleteRegKey /ifempty HKLM "Software\Velmar"
+
+    ; Open with -> Plimsek: our own keys whole, of .dxf only our value, and its
+    ; keys only where nothing else is left in them.
+    DeleteRegKey HKLM "${PROGID_KEY}"
+    DeleteRegKey HKLM "${SHOW_APP_KEY}"
+    DeleteRegValue HKLM "${DXF_OPEN_WITH_KEY}" "Plimsek.Drawing"
+    DeleteRegKey /ifempty HKLM "${DXF_OPEN_WITH_KEY}"
+    DeleteRegKey /ifempty HKLM "Software\Classes\.dxf"
+    System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
 SectionEnd

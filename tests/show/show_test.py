@@ -66,14 +66,19 @@ class User:
         self.home = os.path.join(folder, name)
         os.makedirs(self.home)
         self.drawings = os.path.join(self.home, "data", "Plimsek", "drawings")
+        # A runtime folder of its own: the lock in it names the Plimsek that
+        # --show would end, and another test's Plimsek is no business of ours.
         self.env = dict(os.environ, HOME=self.home,
                         XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                        XDG_DATA_HOME=os.path.join(self.home, "data"))
+                        XDG_DATA_HOME=os.path.join(self.home, "data"),
+                        XDG_RUNTIME_DIR=os.path.join(self.home, "run"))
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
         for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             self.env.pop(name, None)
 
     def show(self, convert, file, *options, cwd=None):
-        return subprocess.run([convert, *options, "--show", file], env=self.env, cwd=cwd,
+        files = [file] if isinstance(file, (str, bytes)) else file
+        return subprocess.run([convert, *options, "--show", *files], env=self.env, cwd=cwd,
                               capture_output=True, timeout=60)
 
     def started(self):
@@ -173,6 +178,34 @@ def used_as_it_stands(folder, tree, args):
     check(drawing and os.path.dirname(drawing) == user.drawings and os.path.isfile(drawing),
           "a name that is no text gives the setting %r" % drawing)
     print("a drawing that shows as it stands is used in place")
+
+
+def several_files(folder, tree, args):
+    """A file manager given several files at once: all converted, the first shown,
+    and one that cannot be shown told without keeping the others from it."""
+    user = User(folder, "several")
+    plate = write(os.path.join(folder, "several", "plate.dxf"), read(args.plate))
+    triangle = write(os.path.join(folder, "several", "triangle.dxf"), TRIANGLE)
+    square = os.path.join(folder, "several", "square.dxf")
+    shutil.copyfile(args.square, square)
+    missing = os.path.join(folder, "several", "missing.dxf")
+
+    done = user.show(tree.convert, [triangle, missing, plate, square])
+    shown(user, tree, done, os.path.join(user.drawings, "triangle.dxf"))
+    check(user.kept() == ["plate.dxf", "triangle.dxf"], "the folder holds %r" % user.kept())
+    check(("plimsek-convert: %s: File not found" % missing).encode() in done.stderr,
+          "stderr: %r" % done.stderr)
+
+    # The first cannot be shown: the next one is.
+    done = user.show(tree.convert, [missing, square, plate])
+    shown(user, tree, done, square)
+
+    done = user.show(tree.convert, [missing, missing + "2"])
+    check(done.returncode == 1, "none to show: status %d" % done.returncode)
+    check(done.stderr.count(b"File not found") == 2, "stderr: %r" % done.stderr)
+    check(remembered(user.home) == square, "none to show changed the setting")
+    check(user.started() is None, "none to show started the program")
+    print("several files: all converted, the first that can be shown shown")
 
 
 def failures(folder, tree, args):
@@ -276,8 +309,8 @@ def main():
     with scratch() as folder:
         tree = Tree(folder, args.convert, args.helper)
         try:
-            for case in (converts_into_the_drawings_folder, used_as_it_stands, failures,
-                         error_box, starts_the_program):
+            for case in (converts_into_the_drawings_folder, used_as_it_stands, several_files,
+                         failures, error_box, starts_the_program):
                 case(folder, tree, args)
         except (Failure, subprocess.SubprocessError) as failure:
             print("FAIL:", failure)

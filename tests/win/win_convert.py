@@ -99,7 +99,7 @@ def cases(drawing):
          (2, "--show is not built for this system\n"
          "usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n"
          "       plimsek-convert --pieces IN.dxf\n"
-         "       plimsek-convert [--quiet] --show FILE")),
+         "       plimsek-convert [--quiet] --show FILE...")),
     ]
 
 

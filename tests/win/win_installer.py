@@ -4,8 +4,12 @@ installs Plimsek.exe with its drawing and help document into Program Files,
 the Start-menu entry, and Plimsek.scr into the system folder, where the Screen
 Saver settings find it by its name; the uninstall entry is what Add/Remove
 Programs lists; the installed screen saver shows the installed default
-drawing. The uninstaller, run silently as its entry says, takes every file,
-folder and key away again. Installed again, it goes to the folder of the
+drawing. Open with -> Plimsek is registered for .dxf without taking the type
+over: the ProgID Plimsek.Drawing, .dxf's OpenWithProgids and the Applications
+entry, and its command, run as Explorer runs it on a drawing, converts it and
+starts the installed Plimsek full screen showing it. The uninstaller, run
+silently as its entry says, takes every file, folder and key away again, but
+for the user's converted drawings. Installed again, it goes to the folder of the
 install before (the key that records it read in the view it was written).
 
 The installer is a 32-bit program: in a 64-bit prefix it must write the
@@ -23,8 +27,10 @@ setup does not start it itself can be seen.
 
 import argparse
 import filecmp
+import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -46,6 +52,24 @@ FILES = {
     ("Program Files", "Plimsek", "vudezuvuzev.rtf"): "vudezuvuzev.rtf",
     ("windows", "system32", "Plimsek.scr"): "Plimsek.scr",
 }
+# Open with's helper and the converter, where the converter is built.
+OPEN_WITH_FILES = {
+    ("Program Files", "Plimsek", "plimsek-show.exe"): "show",
+    ("Program Files", "Plimsek", "plimsek-convert.exe"): "convert",
+}
+SHOW_COMMAND = '"%s\\plimsek-show.exe" "%%1"' % FOLDER
+CLASSES = r"Software\Classes"
+OPEN_WITH_KEYS = {
+    r"Plimsek.Drawing": {"": (REG_SZ, "DXF drawing")},
+    r"Plimsek.Drawing\DefaultIcon": {"": (REG_SZ, FOLDER + r"\Plimsek.exe,0")},
+    r"Plimsek.Drawing\shell\open\command": {"": (REG_SZ, SHOW_COMMAND)},
+    r".dxf\OpenWithProgids": {"Plimsek.Drawing": (REG_SZ, "")},
+    r"Applications\plimsek-show.exe": {"FriendlyAppName": (REG_SZ, "Plimsek")},
+    r"Applications\plimsek-show.exe\SupportedTypes": {".dxf": (REG_SZ, "")},
+    r"Applications\plimsek-show.exe\shell\open\command": {"": (REG_SZ, SHOW_COMMAND)},
+}
+# What the user made with Open with: the uninstaller leaves it.
+USERS_DRAWINGS = re.compile(r"^users/[^/]+/AppData/Local/Plimsek(/|$)")
 SHORTCUT = ("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Plimsek.lnk")
 
 UNINSTALL_VALUES = {
@@ -125,6 +149,39 @@ def installed(args, wine, frames):
     check(saver.wait(10) == 0, "the installed screen saver failed")
     check("OutputDebugString" not in wine.output(saver), "the installed screen saver said:\n" +
           wine.output(saver))
+    # Last: the drawing it makes Plimsek's would be the screen saver's too.
+    if args.show:
+        opens_with_plimsek(args, wine, frames)
+
+
+def opens_with_plimsek(args, wine, frames):
+    c = os.path.join(wine.prefix, "drive_c")
+    for place, built in OPEN_WITH_FILES.items():
+        path = os.path.join(c, *place)
+        check(os.path.isfile(path) and filecmp.cmp(path, getattr(args, built), shallow=False),
+              "%s is not installed as built" % "\\".join(place))
+    for key, values in OPEN_WITH_KEYS.items():
+        found = wine.export(CLASSES + "\\" + key, HKLM)
+        check(found == values, "%s holds %r, not %r" % (key, found, values))
+    # .dxf is not taken over: no default program, no ProgID of its own made ours.
+    dxf = wine.export(CLASSES + r"\.dxf", HKLM) or {}
+    check("" not in dxf, ".dxf's own program was set: %r" % dxf)
+
+    # As Explorer runs the verb: the registered command, %1 the drawing's name.
+    drawing = os.path.join(wine.folder, "part.dxf")
+    shutil.copy(args.drawing, drawing)
+    command = re.fullmatch(r'"([^"]+)" "%1"', SHOW_COMMAND)
+    run(wine, command[1], wine.windows_path(drawing))
+    kept = glob.glob(os.path.join(c, "users", "*", "AppData", "Local", "Plimsek", "drawings",
+                                  "part.dxf"))
+    check(len(kept) == 1, "Open with kept no part.dxf in the user's drawings folder")
+    wait_for("the installed Plimsek full screen", lambda: (wine.display.window("Tandrel") or ())[2:]
+             == (0, 0, wine.width, wine.height), 30)
+    wait_for("the converted drawing shown",
+             lambda: (frames.progress_shown(frames.shot()[0], kept[0]) or 0) >= 3, 20, 0.2)
+    wine.display.key("Escape")
+    wait_for("Plimsek to end", lambda: wine.display.window("Tandrel") is None)
+    print("Open with -> Plimsek registered; its command shows a drawing converted")
 
 
 def snapshot(wine):
@@ -244,6 +301,9 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("--prefix", "--setup", "--built", "--winprobe", "--inspect", "--probe"):
         parser.add_argument(option, required=True, type=os.path.abspath)
+    # Where the converter is built: Open with's helper, the converter, a drawing to open.
+    for option in ("--show", "--convert", "--drawing"):
+        parser.add_argument(option, type=os.path.abspath)
     args = parser.parse_args()
 
     def body():
@@ -268,8 +328,11 @@ def main():
                                                              "Program Files", "Plimsek")) and
                      wine.export(INSTALL_KEY, HKLM) is None, 30, 0.5)
             check(listed(wine) == [], "Add/Remove Programs still lists %r" % listed(wine))
+            for key in OPEN_WITH_KEYS:
+                check(wine.export(CLASSES + "\\" + key, HKLM) is None,
+                      "the uninstaller left %s" % key)
             wine.stop()
-            left = drive_c(wine) - before
+            left = {path for path in drive_c(wine) - before if not USERS_DRAWINGS.match(path)}
             check(not left, "the uninstaller left %s" % sorted(left))
             with open(os.path.join(wine.prefix, "system.reg"), encoding="ascii",
                       errors="replace") as f:

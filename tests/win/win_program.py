@@ -114,7 +114,7 @@ def first_run(args, wine, frames):
               "a new screen %s left the window at %s" % (change, placed))
     # Its own pixels on every monitor, each of its own density. Wine keeps a
     # window's awareness without its version, so version 2 shows as per monitor.
-    probe = wine.start(args.winprobe, "awareness", "TfrmGL")
+    probe = wine.start(args.winprobe, "awareness", "Velmar.Plimsek.TfrmGL")
     check(probe.wait(20) == 0, "winprobe failed: " + wine.output(probe))
     check(wine.output(probe).strip() in ("permonitorv2", "permonitor"),
           "the program is DPI-aware as %s" % wine.output(probe).strip())

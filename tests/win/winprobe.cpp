@@ -31,7 +31,10 @@
 //                                  (the file version of its fixed part), then
 //                                  "NAME VALUE" for each text of its first
 //                                  language, as Explorer's Details show them
+//   winprobe programs              each running Plimsek.exe, by its main
+//                                  window's class: its process id, a line each
 
+#include "MainWindowClass.h"
 #include "Text.h"
 
 #include <windows.h>
@@ -57,7 +60,7 @@ std::wstring TextOf(HWND window) {
 }
 
 int Resize(int width, int height) {
-    const HWND window = FindWindowW(L"TfrmGL", L"Tandrel");
+    const HWND window = FindWindowW(plimsek::MainWindowClass, L"Tandrel");
     if (window == nullptr) {
         std::fprintf(stderr, "winprobe: no main window\n");
         return 1;
@@ -73,7 +76,7 @@ int Resize(int width, int height) {
 }
 
 int Monitor(const std::wstring& change) {
-    const HWND window = FindWindowW(L"TfrmGL", L"Tandrel");
+    const HWND window = FindWindowW(plimsek::MainWindowClass, L"Tandrel");
     if (window == nullptr) {
         std::fprintf(stderr, "winprobe: no main window\n");
         return 1;
@@ -263,27 +266,36 @@ int Version(const std::wstring& file) {
         if (VerQueryValueW(block.data(), query.c_str(), &found, &length) && length > 0)
             std::printf("%s %s\n", Utf8FromWide(name).c_str(),
                         Utf8FromWide(static_cast<const wchar_t*>(found)).c_str());
+
+        int Programs() {
+            HWND window = nullptr;
+            while ((window = FindWindowExW(nullptr, window, plimsek::MainWindowClass, nullptr)) !=
+                   nullptr) {
+                DWORD process = 0;
+                GetWindowThreadProcessId(window, &process);
+                std::printf("%lu\n", process);
+            }
+            return 0;
+        }
+
+    } // namespace
+
+    int wmain(int argc, wchar_t** argv) {
+        const std::wstring command = argc > 1 ? argv[1] : L"";
+        if (argc == 4 && command == L"resize") return Resize(_wtoi(argv[2]), _wtoi(argv[3]));
+        if (argc == 3 && command == L"monitor") return Monitor(argv[2]);
+        if (argc == 3 && command == L"awareness") return Awareness(argv[2]);
+        if (argc == 3 && command == L"dialog") return Dialog(argv[2]);
+        if (argc == 2 && command == L"savers") return Savers();
+        if (argc == 3 && command == L"shortcut") return Shortcut(argv[2]);
+        if (argc == 3 && command == L"run") return Run(argv[2]);
+        if (argc == 3 && command == L"process") return Process(argv[2]);
+        if (argc == 3 && command == L"hold") return Hold(argv[2]);
+        if (argc == 3 && command == L"version") return Version(argv[2]);
+        if (argc == 2 && command == L"programs") return Programs();
+        std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | monitor display|dpi | "
+                             "awareness CLASS | dialog CAPTION | savers | "
+                             "shortcut LINK | run COMMAND_LINE | process CAPTION | hold FILE | "
+                             "version FILE | programs\n");
+        return 2;
     }
-    return 0;
-}
-
-} // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    const std::wstring command = argc > 1 ? argv[1] : L"";
-    if (argc == 4 && command == L"resize") return Resize(_wtoi(argv[2]), _wtoi(argv[3]));
-    if (argc == 3 && command == L"monitor") return Monitor(argv[2]);
-    if (argc == 3 && command == L"awareness") return Awareness(argv[2]);
-    if (argc == 3 && command == L"dialog") return Dialog(argv[2]);
-    if (argc == 2 && command == L"savers") return Savers();
-    if (argc == 3 && command == L"shortcut") return Shortcut(argv[2]);
-    if (argc == 3 && command == L"run") return Run(argv[2]);
-    if (argc == 3 && command == L"process") return Process(argv[2]);
-    if (argc == 3 && command == L"hold") return Hold(argv[2]);
-    if (argc == 3 && command == L"version") return Version(argv[2]);
-    std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | monitor display|dpi | "
-                         "awareness CLASS | dialog CAPTION | savers | "
-                         "shortcut LINK | run COMMAND_LINE | process CAPTION | hold FILE | "
-                         "version FILE\n");
-    return 2;
-}

@@ -1,5 +1,7 @@
 #include "DrawingsFolder.h"
 
+#include "NumberedName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,12 +71,7 @@ QString DrawingsFolder() {
 }
 
 QString NumberedName(const QString& fileName, int number) {
-    const bool hasExtension = fileName.endsWith(".dxf", Qt::CaseInsensitive);
-    const QString stem = hasExtension ? fileName.chopped(4) : fileName;
-    const QString extension = hasExtension ? fileName.right(4) : QStringLiteral(".dxf");
-    // One arg() for all three, which never reads a per cent sign in the name as a place.
-    return number <= 1 ? stem + extension
-                       : QString("%1 (%2)%3").arg(stem, QString::number(number), extension);
+    return QString::fromStdU16String(plimsek::NumberedName(fileName.toStdU16String(), number));
 }
 
 QString KeepConverted(const QString& converted, const QString& folder, const QString& fileName) {

@@ -18,9 +18,7 @@ public:
 // DrawingsFolderError.
 QString DrawingsFolder();
 
-// The name a drawing called `fileName` is kept under: the name itself with
-// ".dxf" added where it lacks it, so the chooser lists it, and from `number` 2
-// on "NAME (2).dxf" and so on.
+// The name a drawing called `fileName` is kept under (NumberedName.h).
 QString NumberedName(const QString& fileName, int number);
 
 // Moves the file `converted`, which lies in `folder`, to the

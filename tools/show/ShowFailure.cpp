@@ -40,9 +40,13 @@ bool OnADesktop(const QString& platform) {
 
 } // namespace
 
-void ReportShowFailure(const std::string& message) {
-    const std::string text = ErrorBoxText(message);
-    std::fprintf(stderr, "plimsek-convert: %s\n", text.c_str());
+void ReportShowFailure(const std::vector<std::string>& messages) {
+    std::string text;
+    for (const std::string& message : messages) {
+        const std::string line = ErrorBoxText(message);
+        std::fprintf(stderr, "plimsek-convert: %s\n", line.c_str());
+        text += (text.empty() ? "" : "\n") + line;
+    }
     std::fflush(stderr);
     const QByteArray platforms = PlatformsToTry();
     if (isatty(STDERR_FILENO) || platforms.isEmpty()) return;

@@ -32,7 +32,7 @@ fs::path FindShowHelper() {
 
 } // namespace
 
-int HandOverToShow(const char* file, bool quiet) {
+int HandOverToShow(const std::vector<std::string>& files, bool quiet) {
     const fs::path helper = FindShowHelper();
     if (helper.empty()) {
         std::fprintf(stderr, "plimsek-convert: Plimsek is not installed beside plimsek-convert\n");
@@ -40,7 +40,8 @@ int HandOverToShow(const char* file, bool quiet) {
     }
     std::vector<char*> arguments = {const_cast<char*>(helper.c_str())};
     if (quiet) arguments.push_back(const_cast<char*>("--quiet"));
-    arguments.push_back(const_cast<char*>(file));
+    for (const std::string& file : files)
+        arguments.push_back(const_cast<char*>(file.c_str()));
     arguments.push_back(nullptr);
     ::execv(helper.c_str(), arguments.data());
     std::fprintf(stderr, "plimsek-convert: cannot start %s: %s\n", helper.c_str(),

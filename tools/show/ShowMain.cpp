@@ -1,13 +1,15 @@
-// plimsek-show: what plimsek-convert --show hands a drawing to. It lives in
+// plimsek-show: what plimsek-convert --show hands drawings to. It lives in
 // the program's folder beside Plimsek and needs Qt, for the setting and for
 // the error box; plimsek-convert itself stays without Qt, which would slow every
-// plain conversion. Only plimsek-convert starts it: plimsek-show [--quiet] FILE.
+// plain conversion. Only plimsek-convert starts it: plimsek-show [--quiet] FILE...
 
+#include "ProgramLock.h"
 #include "Settings.h"
 #include "ShowDrawing.h"
 #include "ShowFailure.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,8 +17,13 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// A running Plimsek ends within milliseconds of being asked; this leaves a
+// loaded machine room and still tells the user in seconds.
+constexpr std::chrono::seconds EndWait{10};
 
 // Plimsek of the same build or package, wherever that was installed or built.
 std::filesystem::path ProgramBesideUs() {
@@ -40,18 +47,35 @@ std::string Named(const std::string& file, const std::string& message) {
 
 int main(int argc, char* argv[]) {
     using namespace plimsek;
-    const bool quiet = argc == 3 && std::string_view(argv[1]) == "--quiet";
-    if (argc != (quiet ? 3 : 2)) {
-        std::fprintf(stderr,
-                     "usage: plimsek-show [--quiet] FILE (as plimsek-convert --show starts it)\n");
+    const bool quiet = argc >= 3 && std::string_view(argv[1]) == "--quiet";
+    const int first = quiet ? 2 : 1;
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: plimsek-show [--quiet] FILE... (as plimsek-convert --show "
+                             "starts it)\n");
         return 2;
     }
-    const std::filesystem::path file = argv[argc - 1];
+    // Every drawing is converted, so that all of them are in the drawings
+    // folder to choose from; the first that can be shown is shown.
+    QString shown;
+    std::vector<std::string> failures;
+    for (int i = first; i < argc; ++i) {
+        const std::filesystem::path file = argv[i];
+        try {
+            const QString drawing = DrawingToShow(file, quiet ? nullptr : stderr);
+            if (shown.isEmpty()) shown = drawing;
+        } catch (const std::exception& error) {
+            failures.push_back(Named(file.string(), error.what()));
+        }
+    }
+    if (!failures.empty()) ReportShowFailure(failures);
+    if (shown.isEmpty()) return 1;
     try {
-        WriteDrawingFileName(DrawingToShow(file, quiet ? nullptr : stderr));
+        // The running copy writes its own drawing as it ends; ours comes after.
+        TakeProgramLock(EndWait);
+        WriteDrawingFileName(shown);
         StartProgram(ProgramBesideUs());
     } catch (const std::exception& error) {
-        ReportShowFailure(Named(file.string(), error.what()));
+        ReportShowFailure({error.what()});
     }
     return 1;
 }
