@@ -266,36 +266,39 @@ int Version(const std::wstring& file) {
         if (VerQueryValueW(block.data(), query.c_str(), &found, &length) && length > 0)
             std::printf("%s %s\n", Utf8FromWide(name).c_str(),
                         Utf8FromWide(static_cast<const wchar_t*>(found)).c_str());
-
-        int Programs() {
-            HWND window = nullptr;
-            while ((window = FindWindowExW(nullptr, window, plimsek::MainWindowClass, nullptr)) !=
-                   nullptr) {
-                DWORD process = 0;
-                GetWindowThreadProcessId(window, &process);
-                std::printf("%lu\n", process);
-            }
-            return 0;
-        }
-
-    } // namespace
-
-    int wmain(int argc, wchar_t** argv) {
-        const std::wstring command = argc > 1 ? argv[1] : L"";
-        if (argc == 4 && command == L"resize") return Resize(_wtoi(argv[2]), _wtoi(argv[3]));
-        if (argc == 3 && command == L"monitor") return Monitor(argv[2]);
-        if (argc == 3 && command == L"awareness") return Awareness(argv[2]);
-        if (argc == 3 && command == L"dialog") return Dialog(argv[2]);
-        if (argc == 2 && command == L"savers") return Savers();
-        if (argc == 3 && command == L"shortcut") return Shortcut(argv[2]);
-        if (argc == 3 && command == L"run") return Run(argv[2]);
-        if (argc == 3 && command == L"process") return Process(argv[2]);
-        if (argc == 3 && command == L"hold") return Hold(argv[2]);
-        if (argc == 3 && command == L"version") return Version(argv[2]);
-        if (argc == 2 && command == L"programs") return Programs();
-        std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | monitor display|dpi | "
-                             "awareness CLASS | dialog CAPTION | savers | "
-                             "shortcut LINK | run COMMAND_LINE | process CAPTION | hold FILE | "
-                             "version FILE | programs\n");
-        return 2;
     }
+    return 0;
+}
+
+int Programs() {
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, plimsek::MainWindowClass, nullptr)) !=
+           nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        std::printf("%lu\n", process);
+    }
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (argc == 4 && command == L"resize") return Resize(_wtoi(argv[2]), _wtoi(argv[3]));
+    if (argc == 3 && command == L"monitor") return Monitor(argv[2]);
+    if (argc == 3 && command == L"awareness") return Awareness(argv[2]);
+    if (argc == 3 && command == L"dialog") return Dialog(argv[2]);
+    if (argc == 2 && command == L"savers") return Savers();
+    if (argc == 3 && command == L"shortcut") return Shortcut(argv[2]);
+    if (argc == 3 && command == L"run") return Run(argv[2]);
+    if (argc == 3 && command == L"process") return Process(argv[2]);
+    if (argc == 3 && command == L"hold") return Hold(argv[2]);
+    if (argc == 3 && command == L"version") return Version(argv[2]);
+    if (argc == 2 && command == L"programs") return Programs();
+    std::fprintf(stderr, "usage: winprobe resize WIDTH HEIGHT | monitor display|dpi | "
+                         "awareness CLASS | dialog CAPTION | savers | "
+                         "shortcut LINK | run COMMAND_LINE | process CAPTION | hold FILE | "
+                         "version FILE | programs\n");
+    return 2;
+}
