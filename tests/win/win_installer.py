@@ -113,7 +113,7 @@ def listed(wine):
     return [line.split("|||")[-1] for line in run(wine, "uninstaller", "--list").splitlines()]
 
 
-def installed(args, wine, frames):
+def installed(args, wine, frames, open_with=True):
     c = os.path.join(wine.prefix, "drive_c")
     for place, built in FILES.items():
         path = os.path.join(c, *place)
@@ -149,9 +149,11 @@ def installed(args, wine, frames):
     check(saver.wait(10) == 0, "the installed screen saver failed")
     check("OutputDebugString" not in wine.output(saver), "the installed screen saver said:\n" +
           wine.output(saver))
-    # Last: the drawing it makes Plimsek's would be the screen saver's too.
-    if args.show:
+    # Last: the drawing it makes Plimsek's would be the screen saver's too,
+    # so the setting goes again for the checks of a later install.
+    if args.show and open_with:
         opens_with_plimsek(args, wine, frames)
+        wine.plant(r"Software\Velmar\Plimsek", None)
 
 
 def opens_with_plimsek(args, wine, frames):
@@ -233,7 +235,7 @@ def held_back_while_running(args, wine, frames):
         wine.press_in(window[0], key)
         check(program.wait(10) == 0, "%s did not end on %s" % (running, key))
     run(wine, args.setup, "/S")
-    installed(args, wine, frames)
+    installed(args, wine, frames, open_with=False)
 
 
 SETUP_CAPTION = "Plimsek Setup "  # NSIS's, blank and all
