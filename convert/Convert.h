@@ -31,10 +31,13 @@ struct ConvertReport {
     std::int64_t strokes = 0;      // pieces after joining those whose ends meet
     std::int64_t emptyStrokes = 0; // strokes too small to show on any screen, left out
     std::int64_t dropped = 0;      // the smallest strokes, left out so that the rest fits
-    double tolerance = 0;          // of the simplification, in drawing units; 0: none
-    std::int64_t polylines = 0;    // written
-    std::int64_t points = 0; // vertices written, the breaks between packed strokes not counted
-    std::int64_t breaks = 0; // (0, 0) vertices that separate strokes packed into one polyline
+    bool simplified = false;       // points left out to fit
+    // Of the simplification, in drawing units; 0: none, or only points in
+    // line with their neighbours left out.
+    double tolerance = 0;
+    std::int64_t polylines = 0; // written
+    std::int64_t points = 0;    // vertices written, the breaks between packed strokes not counted
+    std::int64_t breaks = 0;    // (0, 0) vertices that separate strokes packed into one polyline
 
     // The lines plimsek-convert prints on standard error, each ending in '\n'.
     std::string Describe() const;

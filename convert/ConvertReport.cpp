@@ -64,8 +64,10 @@ std::string ConvertReport::Describe() const {
          (strokes == 1 ? " stroke" : " strokes"));
     if (emptyStrokes > 0)
         line("left out: " + Number(emptyStrokes) + " strokes too small to show on any screen");
-    if (tolerance > 0)
+    if (simplified && tolerance > 0)
         line("simplified: to " + Decimal(tolerance) + " drawing units, to fit 5,000 points");
+    else if (simplified)
+        line("simplified: only points on straight runs left out, to fit 5,000 points");
     else
         line("simplified: no, everything fits");
     if (dropped > 0)

@@ -157,10 +157,37 @@ private slots:
         QCOMPARE(zero, report.polylines + report.breaks);
         // Fitted into -95...95, and filling it.
         QVERIFY2(most <= 95.0f / 20 && most > 94.0f / 20, qPrintable(QString::number(most)));
+        QCOMPARE(report.simplified, simplified);
         QCOMPARE(report.tolerance > 0, simplified);
         QCOMPARE(report.dropped > 0, dropped);
         QCOMPARE(report.breaks > 0, packed);
         if (!dropped) QCOMPARE(report.breaks + report.polylines, report.strokes);
+    }
+
+    // An outline drawn as thousands of lines in a row is thinned to its
+    // corners at no tolerance at all, and the report says so in words, not
+    // as the smallest number a double holds (as it once did).
+    void straightRunsOnly() {
+        QByteArray lines;
+        for (int k = 0; k < 6000; ++k) {
+            const double along = 11.26 * (k % 1500) / 1500, next = 11.26 * (k % 1500 + 1) / 1500;
+            const int side = k / 1500;
+            lines += side == 0   ? LineText(along, 0, next, 0)
+                     : side == 1 ? LineText(11.26, along * 4 / 11.26, 11.26, next * 4 / 11.26)
+                     : side == 2 ? LineText(11.26 - along, 4, 11.26 - next, 4)
+                                 : LineText(0, 4 - along * 4 / 11.26, 0, 4 - next * 4 / 11.26);
+        }
+        const QString in = Write(dir, "straight.dxf", Drawing(lines));
+        const ConvertReport report =
+            ConvertDrawing(Path(in), Path(dir.filePath("straight-out.dxf")));
+        QVERIFY(report.simplified);
+        QCOMPARE(report.tolerance, 0.0);
+        QCOMPARE(report.strokes, std::int64_t{1});
+        const std::string text = report.Describe();
+        QVERIFY2(text.find("simplified: only points on straight runs left out, to fit 5,000 "
+                           "points\n") != std::string::npos,
+                 text.c_str());
+        QVERIFY2(text.find("e-") == std::string::npos, text.c_str());
     }
 
     // Coordinates far from the origin keep their small details: a float

@@ -295,6 +295,18 @@ private slots:
         }
         // A closed figure keeps a point beside its start, however small.
         QCOMPARE(b.strokes[1].size(), std::size_t{3});
+
+        // Points in line with their neighbours go first, at a tolerance far
+        // under a step (0 but for the rounding of the distances).
+        std::vector<GridPoint> straight;
+        for (int k = 0; k <= 6000; ++k)
+            straight.push_back({k < 3000 ? k * 100 : 300000, k < 3000 ? 0 : (k - 3000) * 100});
+        const Budgeted thinned = FitBudget(Grid({straight}), 5000);
+        QVERIFY(thinned.simplified);
+        QVERIFY2(thinned.tolerance < 1e-6, qPrintable(QString::number(thinned.tolerance)));
+        const auto corners = thinned.strokes[0];
+        QVERIFY(std::find(corners.begin(), corners.end(), GridPoint{300000, 0}) != corners.end());
+        QCOMPARE(corners.back(), (GridPoint{300000, 300000}));
     }
 
     // The tolerance below which each point stays is the one Douglas-Peucker
@@ -351,6 +363,7 @@ private slots:
         const Budgeted same = FitBudget(within, 7);
         QCOMPARE(same.strokes.points, within.points);
         QCOMPARE(same.tolerance, 0.0);
+        QVERIFY(!same.simplified);
 
         std::vector<std::vector<GridPoint>> lines;
         for (int k = 0; k < 10; ++k)
