@@ -14,6 +14,7 @@ struct ConvertReport {
     // block definition, each entity once however often its block is placed.
     std::map<std::string, std::int64_t> read;
     std::int64_t blocks = 0; // block definitions read
+    bool endsEarly = false;  // the file ends before its EOF marker: it may have been cut off
 
     // Left out of the picture, each time the walk through the blocks meets it.
     std::map<std::string, std::int64_t> notLines; // kinds that are no lines (TEXT, HATCH, ...)
@@ -41,6 +42,9 @@ struct ConvertReport {
 
     // The lines plimsek-convert prints on standard error, each ending in '\n'.
     std::string Describe() const;
+    // Of those, the ones that it prints even when told to be quiet: what may
+    // make the picture other than the drawing is.
+    std::string Warnings() const;
 };
 
 // A drawing that cannot be converted: a DWG or binary DXF file, a bad group

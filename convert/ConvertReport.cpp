@@ -35,8 +35,13 @@ std::string Decimal(double v) {
 
 } // namespace
 
+std::string ConvertReport::Warnings() const {
+    if (!endsEarly) return {};
+    return "warning: the file ends before its end marker (EOF): the drawing may be incomplete\n";
+}
+
 std::string ConvertReport::Describe() const {
-    std::string text;
+    std::string text = Warnings();
     auto line = [&text](const std::string& s) { text += s + "\n"; };
 
     std::string kinds = KindList(read);

@@ -197,6 +197,7 @@ public:
                 next();
             }
         }
+        data_.endsEarly = true;
     }
 
 private:

@@ -71,6 +71,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
 
     r.read = data.read;
     r.blocks = data.blockCount;
+    r.endsEarly = data.endsEarly;
     for (std::size_t i = 0; i < data.leftOutNames.size(); ++i) {
         const std::string& name = data.leftOutNames[i];
         if (const auto n = counts.leftOut[int(LeftOutReason::NotLines)][i]) r.notLines[name] += n;

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         const ConvertReport report = ConvertDrawing(in, files[1]);
-        if (!quiet) std::fputs(report.Describe().c_str(), stderr);
+        std::fputs((quiet ? report.Warnings() : report.Describe()).c_str(), stderr);
         return 0;
     } catch (const ConvertError& e) {
         std::fprintf(stderr, "plimsek-convert: %s\n", e.what());

@@ -109,6 +109,37 @@ private slots:
         QCOMPARE(piped.out, file.readAll());
     }
 
+    // A file cut off in its entities gives what it holds, and says, even
+    // when told to be quiet, that there may have been more.
+    void cutOff_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("within an entity")
+            << TwoLines.left(TwoLines.indexOf("0\r\nLINE", 40) + 24) << true;
+        QTest::newRow("after ENDSEC") << TwoLines.left(TwoLines.indexOf("EOF")) << true;
+        QTest::newRow("whole") << TwoLines << false;
+        QTest::newRow("whole, EOF without a line end") << TwoLines.chopped(2) << false;
+    }
+    void cutOff() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cut);
+        const QString cutIn = dir.filePath("cut.dxf");
+        QFile file(cutIn);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const QByteArray warning =
+            cut ? "warning: the file ends before its end marker (EOF): the drawing may be "
+                  "incomplete\n"
+                : "";
+        const Run run = Tool({cutIn, dir.filePath("cut-out.dxf")});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.startsWith(warning + "read: 2 LINE"), run.err);
+        const Run quiet = Tool({"--quiet", cutIn, dir.filePath("cut-out.dxf")});
+        QCOMPARE(quiet.status, 0);
+        QCOMPARE(quiet.err, warning);
+    }
+
     void errors_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("err");
