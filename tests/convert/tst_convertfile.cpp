@@ -321,6 +321,26 @@ private slots:
         QCOMPARE(file.readAll(), drawing);
     }
 
+    // A new output is an ordinary document: as open as the umask lets it be.
+    void newOutputMode_data() {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 077") << 077;
+    }
+    void newOutputMode() {
+        QFETCH(int, mask);
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QString out = here.filePath("out.dxf");
+        const mode_t before = ::umask(static_cast<mode_t>(mask));
+        ConvertDrawing(Path(in), Path(out));
+        ::umask(before);
+        struct stat made;
+        QCOMPARE(::stat(qPrintable(out), &made), 0);
+        QCOMPARE(int(made.st_mode & 0777), 0666 & ~mask);
+    }
+
     // A conversion replaces an existing output whole, keeping its permissions.
     void replacesOutput() {
         QTemporaryDir here;
