@@ -31,6 +31,7 @@ struct ConvertReport {
     std::int64_t pieces = 0;       // flattened pieces
     std::int64_t strokes = 0;      // pieces after joining those whose ends meet
     std::int64_t emptyStrokes = 0; // strokes too small to show on any screen, left out
+    std::int64_t strays = 0;       // small pieces far from the rest, left out (Strays.h)
     std::int64_t dropped = 0;      // the smallest strokes, left out so that the rest fits
     bool simplified = false;       // points left out to fit
     // Of the simplification, in drawing units; 0: none, or only points in

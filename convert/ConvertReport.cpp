@@ -67,6 +67,9 @@ std::string ConvertReport::Describe() const {
     line("drawing: " + Decimal(width) + " x " + Decimal(height) + " units");
     line("pieces: " + Number(pieces) + " flattened, joined into " + Number(strokes) +
          (strokes == 1 ? " stroke" : " strokes"));
+    if (strays > 0)
+        line("left out: " + Number(strays) + (strays == 1 ? " stray piece" : " stray pieces") +
+             " far from the rest");
     if (emptyStrokes > 0)
         line("left out: " + Number(emptyStrokes) + " strokes too small to show on any screen");
     if (simplified && tolerance > 0)

@@ -17,7 +17,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -92,7 +94,84 @@ std::filesystem::path Path(const QString& s) {
     return s.toStdString();
 }
 
+// The drawing's segments, flattened as the converter reads them, looked up
+// by the cells of a grid that their boxes, widened by `reach`, meet.
+class Segments {
+public:
+    Segments(const Pieces& pieces, const Extent& area, double reach)
+        : origin_(area.min), reach_(reach) {
+        cell_ = std::max(area.largerSide() / Cells, reach);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            for (std::size_t k = 0; k < pieces[i].size(); ++k) {
+                const Vec2 a = pieces[i][k], b = pieces[i][k + 1 < pieces[i].size() ? k + 1 : k];
+                const int x0 = cell(std::min(a.x, b.x) - reach, 0),
+                          x1 = cell(std::max(a.x, b.x) + reach, 0);
+                const int y0 = cell(std::min(a.y, b.y) - reach, 1),
+                          y1 = cell(std::max(a.y, b.y) + reach, 1);
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        cells_[y * Cells + x].push_back({a, b});
+            }
+    }
+    // Whether p lies within the reach of a segment.
+    bool near(Vec2 p) const {
+        for (const auto& [a, b] : cells_[cell(p.y, 1) * Cells + cell(p.x, 0)])
+            if (DistanceToSegment(p, a, b) <= reach_) return true;
+        return false;
+    }
+
+private:
+    static constexpr int Cells = 128;
+    int cell(double v, int axis) const {
+        const double from = axis == 0 ? origin_.x : origin_.y;
+        return std::clamp(static_cast<int>(std::floor((v - from) / cell_)), 0, Cells - 1);
+    }
+    Vec2 origin_;
+    double reach_;
+    double cell_ = 1;
+    std::vector<std::pair<Vec2, Vec2>> cells_[Cells * Cells];
+};
+
+// Reads `out` back with the display's loader and puts every vertex through
+// the fit that `area` of the drawing should have had, its centre to the
+// origin and its larger side to 190: each must land on the drawing, within
+// two steps of the written grid (its rounding, the display's floats, a point
+// moved off (0, 0), a point added halfway along an edge). Empty when all do;
+// else the first that does not. An empty `area` is the drawing's own extent.
+QString OffTheDrawing(const QString& out, const QByteArray& drawing, Extent area = {}) {
+    const FlatDrawing flat = FlattenDrawing(Read(drawing));
+    if (area.empty) area = ExtentOf(flat.pieces.points);
+    const double scale = 190 / area.largerSide();
+    const Vec2 centre = 0.5 * (area.min + area.max);
+    const double reach = 2e-4 / scale;
+    const auto segments = std::make_unique<Segments>(flat.pieces, area, reach);
+    LoadDrawing(Path(out));
+    if (PointCount == 0) return "nothing read back";
+    for (int k = 0; k < PointCount; ++k) {
+        const Point3 v = SourcePoints[k];
+        if (IsSeparator(v)) continue;
+        const Vec2 p = centre + (20 / scale) * Vec2{v.x, v.y};
+        if (!segments->near(p))
+            return QStringLiteral("vertex %1 (%2, %3) is at (%4, %5), on nothing drawn")
+                .arg(k)
+                .arg(v.x * 20)
+                .arg(v.y * 20)
+                .arg(p.x, 0, 'g', 10)
+                .arg(p.y, 0, 'g', 10);
+    }
+    return {};
+}
+
+Extent Area(double x0, double y0, double x1, double y1) {
+    Extent e;
+    e.add({x0, y0});
+    e.add({x1, y1});
+    return e;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Extent)
 
 class TestConvertFile : public QObject {
     Q_OBJECT
@@ -104,6 +183,9 @@ private slots:
         QTest::addColumn<bool>("simplified");
         QTest::addColumn<bool>("dropped");
         QTest::addColumn<bool>("packed");
+        QTest::addColumn<int>("strays");
+        // What the fit should take in; empty for the whole drawing.
+        QTest::addColumn<Extent>("area");
 
         std::vector<Vec2> circle;
         for (int k = 0; k <= 40; ++k)
@@ -111,29 +193,48 @@ private slots:
         QTest::newRow("a few strokes, as they are")
             << Drawing(LineText(0, 0, 10, 0) + LineText(10, 0, 10, 5) + LwPolyline(circle) +
                        "0|ARC|8|0|10|5|20|5|40|3|50|0|51|180|")
-            << false << false << false;
+            << false << false << false << 0 << Extent{};
         QTest::newRow("more than 100 strokes within the budget, packed")
-            << SeparateLines(300) << false << false << true;
+            << SeparateLines(300) << false << false << true << 0 << Extent{};
         QTest::newRow("more points than the table holds, simplified")
-            << Drawing(LwPolyline(Spiral(30000))) << true << false << false;
+            << Drawing(LwPolyline(Spiral(30000))) << true << false << false << 0 << Extent{};
         // Lines have nothing to simplify: only dropping makes them fit.
         QTest::newRow("more strokes than the table holds, the smallest dropped")
-            << SeparateLines(3000) << false << true << true;
+            << SeparateLines(3000) << false << true << true << 0 << Extent{};
         // Centred on its middle vertex, which must not land on (0, 0) nor
         // round to it, nor may the vertex a hair beside it.
         QTest::newRow("vertices at the centre")
             << Drawing(LwPolyline({{-10, -10}, {0, 0}, {10, 10}, {-10, 10}}) +
                        LineText(1e-7, 0, 5, -3) + LineText(-4e-6, 0, -5, -3))
-            << false << false << false;
+            << false << false << false << 0 << Extent{};
+
+        // A rectangle with a circle, and a piece left far off by an old edit.
+        const QByteArray plate = LwPolyline({{0, 0}, {100, 0}, {100, 60}, {0, 60}}, true) +
+                                 "0|CIRCLE|8|0|10|50|20|30|40|20|";
+        QTest::newRow("a line of no length far off sets no fit")
+            << Drawing(plate + LineText(1e7, 1e7, 1e7, 1e7)) << false << false << false << 0
+            << Area(0, 0, 100, 60);
+        QTest::newRow("a short line far off, left out")
+            << Drawing(plate + LineText(5000, 5000, 5001, 5000)) << false << false << false << 1
+            << Area(0, 0, 100, 60);
+        // Centred on the middle of its height, not of its width.
+        QTest::newRow("portrait") << Drawing(
+                                         LwPolyline({{0, 0}, {60, 0}, {60, 100}, {0, 100}}, true))
+                                  << false << false << false << 0 << Area(0, 0, 60, 100);
     }
     void roundTrip() {
         QFETCH(QByteArray, drawing);
         QFETCH(bool, simplified);
         QFETCH(bool, dropped);
         QFETCH(bool, packed);
+        QFETCH(int, strays);
+        QFETCH(Extent, area);
         const QString in = Write(dir, "in.dxf", drawing);
         const QString out = dir.filePath("out.dxf");
         const ConvertReport report = ConvertDrawing(Path(in), Path(out));
+        QCOMPARE(report.strays, std::int64_t{strays});
+        const QString off = OffTheDrawing(out, drawing, area);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
 
         LoadDrawing(Path(out));
         QVERIFY2(PointCount <= 5000, qPrintable(QString::number(PointCount)));
@@ -161,7 +262,8 @@ private slots:
         QCOMPARE(report.tolerance > 0, simplified);
         QCOMPARE(report.dropped > 0, dropped);
         QCOMPARE(report.breaks > 0, packed);
-        if (!dropped) QCOMPARE(report.breaks + report.polylines, report.strokes);
+        if (!dropped)
+            QCOMPARE(report.breaks + report.polylines, report.strokes - report.emptyStrokes);
     }
 
     // An outline drawn as thousands of lines in a row is thinned to its
@@ -193,13 +295,15 @@ private slots:
     // Coordinates far from the origin keep their small details: a float
     // would put 1000000.25 and 1000000.26 at the same place.
     void farFromTheOrigin() {
-        const QString in =
-            Write(dir, "far.dxf",
-                  Drawing(LwPolyline({{1e6, 2e6}, {1e6 + 1, 2e6}, {1e6 + 1, 2e6 + 1}}) +
-                          LineText(1e6 + 0.25, 2e6 + 0.5, 1e6 + 0.26, 2e6 + 0.5)));
+        const QByteArray drawing =
+            Drawing(LwPolyline({{1e6, 2e6}, {1e6 + 1, 2e6}, {1e6 + 1, 2e6 + 1}}) +
+                    LineText(1e6 + 0.25, 2e6 + 0.5, 1e6 + 0.26, 2e6 + 0.5));
+        const QString in = Write(dir, "far.dxf", drawing);
         const QString out = dir.filePath("far-out.dxf");
         const ConvertReport report = ConvertDrawing(Path(in), Path(out));
         QCOMPARE(report.strokes, std::int64_t{2});
+        const QString off = OffTheDrawing(out, drawing);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
         LoadDrawing(Path(out));
         // The short line is 0.01 of 1 unit: 1.9 of 190 display units, 0.095 in the table.
         bool found = false;
