@@ -106,7 +106,13 @@ private slots:
         QCOMPARE(piped.err, QByteArray());
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(piped.out, file.readAll());
+        const QByteArray converted = file.readAll();
+        QCOMPARE(piped.out, converted);
+        // And so does /dev/stdout, a pipe here, which has no name to open.
+        const Run named = Tool({"--quiet", in, "/dev/stdout"});
+        QCOMPARE(named.err, QByteArray());
+        QCOMPARE(named.status, 0);
+        QCOMPARE(named.out, converted);
     }
 
     // A file cut off in its entities gives what it holds, and says, even

@@ -19,8 +19,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -160,6 +163,32 @@ QString OffTheDrawing(const QString& out, const QByteArray& drawing, Extent area
                 .arg(p.y, 0, 'g', 10);
     }
     return {};
+}
+
+// What `run` gives, run in a child process as `uid` (0: as we are).
+template <class Run> QString AsUser(uid_t uid, gid_t gid, Run&& run) {
+    if (uid == 0) return run();
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        QByteArray said = "could not become the user";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0)
+            said = run().toUtf8();
+        const ssize_t ignored = ::write(pipe[1], said.constData(), said.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(said);
 }
 
 Extent Area(double x0, double y0, double x1, double y1) {
@@ -462,35 +491,127 @@ private slots:
                  (QStringList{"in.dxf", "out.dxf"}));
     }
 
-    // A link is written through, and what cannot be replaced (a FIFO, a
-    // device) is written to: neither is turned into a file of its own.
+    // A link is written through, and what cannot be replaced (a FIFO) or
+    // would lose its other names (a hard link) is written to: none is turned
+    // into a file of its own.
     void writesThroughLinksAndDevices() {
         QTemporaryDir here;
-        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QByteArray drawing = Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|");
+        const QString in = Write(here, "in.dxf", drawing);
         const QString target = Write(here, "target.dxf", "old");
+        auto written = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().startsWith("  0\r\nSECTION\r\n");
+        };
         QVERIFY(QFile::link(target, here.filePath("link.dxf")));
         ConvertDrawing(Path(in), Path(here.filePath("link.dxf")));
         QVERIFY(QFileInfo(here.filePath("link.dxf")).isSymLink());
-        QFile written(target);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QVERIFY(written.readAll().startsWith("  0\r\nSECTION\r\n"));
+        QVERIFY(written(target));
 
-        ConvertDrawing(Path(in), "/dev/null");
-        QVERIFY(QFileInfo("/dev/null").isFile() == false);
+        // A relative link leads from its own folder, not the current one.
+        QVERIFY(QDir(here.path()).mkdir("sub"));
+        QVERIFY(Write(here, "target.dxf", "old").size() > 0);
+        QCOMPARE(::symlink("../target.dxf", qPrintable(here.filePath("sub/relative.dxf"))), 0);
+        ConvertDrawing(Path(in), Path(here.filePath("sub/relative.dxf")));
+        QVERIFY(QFileInfo(here.filePath("sub/relative.dxf")).isSymLink());
+        QVERIFY(written(target));
 
+        // Both names of a file with two keep it, written through either.
+        const QString first = Write(here, "first.dxf", "old");
+        QCOMPARE(::link(qPrintable(first), qPrintable(here.filePath("second.dxf"))), 0);
+        ConvertDrawing(Path(in), Path(first));
+        struct stat a, b;
+        QCOMPARE(::stat(qPrintable(first), &a), 0);
+        QCOMPARE(::stat(qPrintable(here.filePath("second.dxf")), &b), 0);
+        QCOMPARE(a.st_ino, b.st_ino);
+        QCOMPARE(a.st_nlink, nlink_t{2});
+        QVERIFY(written(here.filePath("second.dxf")));
+        QCOMPARE(std::int64_t(a.st_size), std::int64_t(QFileInfo(target).size()));
+
+        // A FIFO of the test's own, its reader open without waiting for a
+        // writer: a conversion that replaced it would leave the reader with
+        // nothing, not hang.
         const QString fifo = here.filePath("pipe.dxf");
         QCOMPARE(::mkfifo(qPrintable(fifo), 0600), 0);
-        QFile reader(fifo);
-        std::thread convert([&] { ConvertDrawing(Path(in), Path(fifo)); });
-        QVERIFY(reader.open(QIODevice::ReadOnly));
-        const QByteArray through = reader.readAll();
-        convert.join();
+        const int reader = ::open(qPrintable(fifo), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        ConvertDrawing(Path(in), Path(fifo));
+        QByteArray through(1 << 16, '\0');
+        const ssize_t n = ::read(reader, through.data(), through.size());
+        ::close(reader);
+        QVERIFY2(n > 0, "nothing came through the FIFO");
         QVERIFY(through.startsWith("  0\r\nSECTION\r\n"));
-        QVERIFY(QFileInfo(fifo).isFile() == false);
+        QVERIFY(!QFileInfo(fifo).isFile());
         QCOMPARE(
             QDir(here.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            (QStringList{"in.dxf", "link.dxf", "pipe.dxf", "target.dxf"}));
+            (QStringList{"first.dxf", "in.dxf", "link.dxf", "pipe.dxf", "second.dxf", "sub",
+                         "target.dxf"}));
+    }
+
+    // What the output's own name or links keep from being written is said,
+    // and nothing is left behind; a name as long as a name may be is
+    // written, the temporary beside it notwithstanding.
+    void outputNames() {
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        QCOMPARE(::symlink("loop-b.dxf", qPrintable(here.filePath("loop-a.dxf"))), 0);
+        QCOMPARE(::symlink("loop-a.dxf", qPrintable(here.filePath("loop-b.dxf"))), 0);
+        const QString loop = FailureOf(Path(in), Path(here.filePath("loop-a.dxf")));
+        QVERIFY2(loop.endsWith("loop-a.dxf: Too many levels of symbolic links"), qPrintable(loop));
+        QVERIFY(QFileInfo(here.filePath("loop-a.dxf")).isSymLink());
+
+        const QString longest = here.filePath(QString(251, 'n') + ".dxf");
+        QCOMPARE(FailureOf(Path(in), Path(longest)), QStringLiteral("converted"));
+        QVERIFY(QFileInfo(longest).size() > 0);
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+    }
+
+    // Where cp or a shell's > would not write, neither does a conversion,
+    // though the folder would let it replace the file; what another user
+    // lets us write stays theirs. Run as another user where the test is root.
+    void refusesWhatItMayNotWrite_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ours");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only") << 0444 << true << "OUT is read-only";
+        QTest::newRow("another user's") << 0644 << false
+                                        << "OUT belongs to another user, who does not let you "
+                                           "write it";
+        QTest::newRow("another user's, that we may write") << 0666 << false << "converted";
+    }
+    void refusesWhatItMayNotWrite() {
+        QFETCH(int, mode);
+        QFETCH(bool, ours);
+        QFETCH(QString, message);
+        const bool root = ::geteuid() == 0;
+        if (!ours && !root) QSKIP("needs root to make a file of another user");
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QString out = Write(here, "out.dxf", "old");
+        QCOMPARE(::chmod(qPrintable(out), static_cast<mode_t>(mode)), 0);
+        QCOMPARE(::chmod(qPrintable(in), 0644), 0);
+        // The caller owns the folder; as root, "the caller" is nobody.
+        const uid_t caller = root ? 65534 : ::geteuid();
+        const gid_t group = root ? 65534 : ::getegid();
+        QCOMPARE(::chown(qPrintable(here.path()), caller, group), 0);
+        if (ours) QCOMPARE(::chown(qPrintable(out), caller, group), 0);
+        struct stat before;
+        QCOMPARE(::stat(qPrintable(out), &before), 0);
+
+        const QString got =
+            AsUser(root ? caller : 0, group, [&] { return FailureOf(Path(in), Path(out)); });
+        QCOMPARE(got, message.replace("OUT", out));
+        struct stat after;
+        QCOMPARE(::stat(qPrintable(out), &after), 0);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().startsWith("  0\r\nSECTION"), message == "converted");
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"in.dxf", "out.dxf"}));
     }
 
     void showsAsItStands_data() {
