@@ -95,7 +95,7 @@ private:
 
 } // namespace
 
-FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
+FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStrays) {
     FlatDrawing flat;
     ConvertReport& r = flat.report;
 
@@ -103,6 +103,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
     const WalkCounts counts = WalkModelSpace(data, sampler, limits.placements);
     std::vector<bool> stray;
     const Strays strays = FindStrays(sampler.sampled, stray);
+    if (withStrays) stray.clear();
     sampler.sampled = {}; // the pieces take the room
     const Extent drawn = strays.count > 0 ? sampler.inDrawing(strays.rest) : sampler.drawn;
     flat.tolerance = FlatteningShare * drawn.largerSide();

@@ -25,7 +25,9 @@ struct FlatDrawing {
 // flatten each entity but the strays into a piece, giving the model space
 // back page by page. Beyond `limits` the drawing is
 // cut (the picture has long been as good as 5,000 entries can make it), and
-// the report says how much.
-FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits = {});
+// the report says how much. `withStrays` keeps the strays' pieces too (their
+// flattening and the fit's tolerance are the rest's), for comparing the
+// reading with another reader's.
+FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits = {}, bool withStrays = false);
 
 } // namespace plimsek::convert

@@ -57,7 +57,7 @@ int Usage(const char* problem) {
 void PrintPieces(const std::string& in) {
     DrawingData data;
     ReadDrawingFile(in, data);
-    const FlatDrawing flat = FlattenDrawing(data);
+    const FlatDrawing flat = FlattenDrawing(data, {}, true);
     for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
         for (const Vec2 p : flat.pieces[i])
             std::printf("%.17g %.17g\n", p.x, p.y);

@@ -171,6 +171,20 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QByteArray("0 0\n1 1\n\n0.10000000000000001 5\n3 4\n\n"));
         QCOMPARE(run.err, QByteArray());
+
+        // A stray far off is a piece of the drawing as the file has it,
+        // though the conversion leaves it out.
+        const QString strayIn = dir.filePath("stray.dxf");
+        QFile file(strayIn);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Drawing("0|LINE|8|0|10|0|20|0|11|100|21|0|0|LINE|8|0|10|100|20|0|11|100|21|60|"
+                           "0|LINE|8|0|10|5000|20|5000|11|5001|21|5000|"));
+        file.close();
+        const Run stray = Tool({"--pieces", strayIn});
+        QCOMPARE(stray.out, QByteArray("0 0\n100 0\n\n100 0\n100 60\n\n5000 5000\n5001 5000\n\n"));
+        const Run converted = Tool({strayIn, dir.filePath("stray-out.dxf")});
+        QVERIFY2(converted.err.contains("\nleft out: 1 stray piece far from the rest\n"),
+                 converted.err);
     }
 
     // Another reader takes the output as a well-formed R12 drawing.
