@@ -5,9 +5,13 @@
 #include "convert/ConvertTestSupport.h"
 
 #include <QFile>
+#include <QPointF>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace plimsek::test;
 
@@ -202,12 +206,29 @@ doc = ezdxf.readfile(sys.argv[1])
 auditor = doc.audit()
 kinds = sorted({e.dxftype() for e in doc.modelspace()})
 print(doc.dxfversion, len(auditor.errors), len(auditor.fixes), kinds, len(doc.modelspace()))
+for polyline in doc.modelspace():
+    print(" ".join("%r,%r" % (v.dxf.location.x, v.dxf.location.y) for v in polyline.vertices))
 )",
                                           out});
         QVERIFY(python.waitForFinished(60000));
         if (python.exitCode() == 77) QSKIP("python3-ezdxf is not installed");
         QCOMPARE(python.readAllStandardError(), QByteArray());
-        QCOMPARE(python.readAllStandardOutput(), QByteArray("AC1009 0 0 ['POLYLINE'] 2\n"));
+        QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.value(0), QByteArray("AC1009 0 0 ['POLYLINE'] 2"));
+        // The lines fitted into -95...95 by hand: the drawing is 3 x 5 around
+        // (1.5, 2.5), so one unit is 38 display units.
+        QList<QPointF> expected{{-57, -95}, {-19, -57}, {-53.2, 95}, {57, 57}};
+        for (const QByteArray& polyline : lines.mid(1, 2))
+            for (const QByteArray& vertex : polyline.split(' ')) {
+                const QList<QByteArray> xy = vertex.split(',');
+                const QPointF p(xy.value(0).toDouble(), xy.value(1).toDouble());
+                const auto at = std::find_if(expected.begin(), expected.end(), [&](QPointF q) {
+                    return std::fabs(p.x() - q.x()) <= 0.5e-4 && std::fabs(p.y() - q.y()) <= 0.5e-4;
+                });
+                QVERIFY2(at != expected.end(), vertex.constData());
+                expected.erase(at);
+            }
+        QVERIFY(expected.isEmpty());
     }
 };
 
