@@ -71,7 +71,8 @@ std::string ConvertReport::Describe() const {
         line("left out: " + Number(strays) + (strays == 1 ? " stray piece" : " stray pieces") +
              " far from the rest");
     if (emptyStrokes > 0)
-        line("left out: " + Number(emptyStrokes) + " strokes too small to show on any screen");
+        line("left out: " + Number(emptyStrokes) + (emptyStrokes == 1 ? " stroke" : " strokes") +
+             " too small to show on any screen");
     if (simplified && tolerance > 0)
         line("simplified: to " + Decimal(tolerance) + " drawing units, to fit 5,000 points");
     else if (simplified)
