@@ -29,10 +29,15 @@ public:
         }
         if (points_.empty()) return;
         Extent box;
+        box.add(points_[0]);
         double length = 0;
-        for (std::size_t i = 0; i < points_.size(); ++i) {
-            box.add(points_[i]);
-            if (i > 0) length += Length(points_[i] - points_[i - 1]);
+        for (std::size_t i = 1; i < points_.size(); ++i) {
+            const Vec2 p = points_[i];
+            box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+            box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+            // Sane points (IsSane) keep every square finite; hypot costs more.
+            const Vec2 d = p - points_[i - 1];
+            length += std::sqrt(Dot(d, d));
         }
         if (origin_.empty) origin_.add(points_[0]);
         const Vec2 o = origin_.min;

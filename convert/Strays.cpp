@@ -27,22 +27,31 @@ void Add(Extent& e, const Extent& other) {
     e.add(other.max);
 }
 
-Extent BoxOf(const Sampled& s) {
-    Extent e;
-    e.add({s.x0, s.y0});
-    e.add({s.x1, s.y1});
-    return e;
+void Add(Extent& e, const Sampled& s) {
+    if (e.empty) {
+        e = {{s.x0, s.y0}, {s.x1, s.y1}, false};
+        return;
+    }
+    e.min = {std::min<double>(e.min.x, s.x0), std::min<double>(e.min.y, s.y0)};
+    e.max = {std::max<double>(e.max.x, s.x1), std::max<double>(e.max.y, s.y1)};
+}
+
+float Low(const Sampled& s, int axis) {
+    return axis == 0 ? s.x0 : s.y0;
+}
+float High(const Sampled& s, int axis) {
+    return axis == 0 ? s.x1 : s.y1;
 }
 
 // The drawn entities parted along an axis into the rest, between two steps,
 // and the strays below and above it.
 struct Cut {
     int axis = -1;
-    double low = 0;    // the extent's start along the axis
-    double span = 0;   // and its size
-    int below = -1;    // the strays start at this step or before; -1: none
-    int above = Steps; // or after this one; Steps: none
-    double length = 0; // of the strays
+    double low = 0;     // the extent's start along the axis
+    double perStep = 0; // steps per unit along it
+    int below = -1;     // the strays start at this step or before; -1: none
+    int above = Steps;  // or after this one; Steps: none
+    double length = 0;  // of the strays
 };
 
 class StrayFinder {
@@ -62,14 +71,14 @@ public:
         for (int round = 0; round < MostRounds; ++round) {
             Extent all;
             for (std::size_t i = 0; i < sampled_.size(); ++i)
-                if (drawn(i)) Add(all, BoxOf(sampled_[i]));
+                if (drawn(i)) Add(all, sampled_[i]);
             Cut best;
             for (int axis = 0; axis < 2; ++axis)
                 bestCut(axis, all, best);
             if (best.axis < 0) break;
             for (std::size_t i = 0; i < sampled_.size(); ++i) {
                 if (!drawn(i)) continue;
-                const int step = StepOf(best, Low(BoxOf(sampled_[i]), best.axis));
+                const int step = StepOf(best, Low(sampled_[i], best.axis));
                 if (step <= best.below || step > best.above) {
                     stray_[i] = true;
                     ++result.count;
@@ -78,7 +87,7 @@ public:
             budget_ -= best.length;
         }
         for (std::size_t i = 0; i < sampled_.size(); ++i)
-            if (drawn(i)) Add(result.rest, BoxOf(sampled_[i]));
+            if (drawn(i)) Add(result.rest, sampled_[i]);
         return result;
     }
 
@@ -86,7 +95,7 @@ private:
     bool drawn(std::size_t i) const { return sampled_[i].length > 0 && !stray_[i]; }
 
     static int StepOf(const Cut& c, double v) {
-        return std::clamp(static_cast<int>((v - c.low) / c.span * Steps), 0, Steps - 1);
+        return std::clamp(static_cast<int>((v - c.low) * c.perStep), 0, Steps - 1);
     }
 
     // The cut along `axis` that leaves out the longest strays, if it beats
@@ -96,19 +105,20 @@ private:
         Cut c;
         c.axis = axis;
         c.low = Low(all, axis);
-        c.span = High(all, axis) - c.low;
-        if (!(c.span > 0)) return;
+        const double span = High(all, axis) - c.low;
+        if (!(span > 0)) return;
+        c.perStep = Steps / span;
         std::fill(across_.begin(), across_.end(), 0);
         std::fill(length_.begin(), length_.end(), 0.0);
         std::fill(box_.begin(), box_.end(), Extent{});
         for (std::size_t i = 0; i < sampled_.size(); ++i) {
             if (!drawn(i)) continue;
-            const Extent b = BoxOf(sampled_[i]);
-            const int first = StepOf(c, Low(b, axis));
+            const Sampled& s = sampled_[i];
+            const int first = StepOf(c, Low(s, axis));
             ++across_[first];
-            --across_[StepOf(c, High(b, axis))];
-            length_[first] += sampled_[i].length;
-            Add(box_[first], b);
+            --across_[StepOf(c, High(s, axis))];
+            length_[first] += s.length;
+            Add(box_[first], s);
         }
         for (int k = 0; k < Steps; ++k) {
             belowBox_[k] = k > 0 ? belowBox_[k - 1] : Extent{};
@@ -174,8 +184,16 @@ Strays FindStrays(std::span<const Sampled> sampled, std::vector<bool>& stray) {
 Extent DrawnExtent(const Pieces& pieces) {
     Extent all;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Extent piece = ExtentOf(pieces[i]);
-        if (piece.width() > 0 || piece.height() > 0) Add(all, piece);
+        const auto piece = pieces[i];
+        const Vec2 first = piece.front();
+        Vec2 min = first, max = first;
+        for (const Vec2 p : piece) {
+            min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+            max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+        }
+        if (min == max) continue;
+        all.add(min);
+        all.add(max);
     }
     return all;
 }
