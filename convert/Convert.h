@@ -26,7 +26,7 @@ struct ConvertReport {
     std::int64_t placementsCut = 0; // entities not placed because blocks placed too many
     std::int64_t pointsCut = 0;     // pieces not flattened because the drawing had too many points
 
-    double width = 0; // the drawing's extent, in its own units
+    double width = 0; // the extent of what is drawn, strays left out, in the drawing's units
     double height = 0;
     std::int64_t pieces = 0;       // flattened pieces
     std::int64_t strokes = 0;      // pieces after joining those whose ends meet
@@ -58,10 +58,10 @@ public:
 
 // Converts `in` into `out` atomically: a temporary file in out's folder is
 // renamed over `out` only when all of it is written, so a failure leaves no
-// file behind and an existing `out` as it was. `out` == "-" writes standard
-// output. `out` must not be `in` (the same file, however it is named).
-// Throws ConvertError, or IoError (drawing/IoError.h) with the loader's
-// messages when `in` cannot be opened or read.
+// file behind and an existing `out` as it was (but for the files WriteWhole
+// in OutputFile.h writes in place). `out` == "-" writes standard output. `out` must not be `in`
+// (the same file, however it is named). Throws ConvertError, or IoError (drawing/IoError.h) with
+// the loader's messages when `in` cannot be opened or read.
 ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out);
 
 // Whether the display already shows `in` well as it stands: only old-style
