@@ -59,9 +59,10 @@ public:
 // Converts `in` into `out` atomically: a temporary file in out's folder is
 // renamed over `out` only when all of it is written, so a failure leaves no
 // file behind and an existing `out` as it was (but for the files WriteWhole
-// in OutputFile.h writes in place). `out` == "-" writes standard output. `out` must not be `in`
-// (the same file, however it is named). Throws ConvertError, or IoError (drawing/IoError.h) with
-// the loader's messages when `in` cannot be opened or read.
+// in OutputFile.h writes in place). `out` == "-" writes standard output.
+// `out` must not be `in` (the same file, however it is named). Throws
+// ConvertError, or IoError (drawing/IoError.h) with the loader's messages
+// when `in` cannot be opened or read.
 ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out);
 
 // Whether the display already shows `in` well as it stands: only old-style
