@@ -147,7 +147,7 @@ def report_numbers(report):
             tolerance = float(match.group(1))
         elif match := re.match(r"dropped: the ([\d,]+) smallest", line):
             dropped = int(match.group(1).replace(",", ""))
-        elif match := re.match(r"left out: ([\d,]+) strokes too small", line):
+        elif match := re.match(r"left out: ([\d,]+) strokes? too small", line):
             tiny = int(match.group(1).replace(",", ""))
         elif match := re.match(r"written: ([\d,]+) polylines?, [\d,]+ points: ([\d,]+) strokes", line):
             breaks = int(match.group(2).replace(",", "")) - int(match.group(1).replace(",", ""))

@@ -247,7 +247,8 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
         std::nth_element(values.begin(), values.begin() + room, values.end(), std::greater<>());
         tolerance = values[room];
     }
-    result.tolerance = all ? 0 : std::max(tolerance, std::numeric_limits<double>::min());
+    result.tolerance = tolerance;
+    result.simplified = !all;
 
     for (std::size_t i = 0; i < n; ++i) {
         if (!keep[i]) continue;

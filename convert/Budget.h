@@ -18,7 +18,10 @@ inline constexpr double MostSimplification = 0.005;
 
 struct Budgeted {
     GridPolylines strokes; // what is kept, in the order given
-    double tolerance = 0;  // of the simplification, in grid steps; 0: none
+    double tolerance = 0;  // of the simplification, in grid steps
+    // Whether points were left out: at a tolerance of 0, only points that lie
+    // on the chord of their neighbours, which changes nothing that shows.
+    bool simplified = false;
     std::int64_t dropped = 0;
 };
 

@@ -14,6 +14,7 @@ struct ConvertReport {
     // block definition, each entity once however often its block is placed.
     std::map<std::string, std::int64_t> read;
     std::int64_t blocks = 0; // block definitions read
+    bool endsEarly = false;  // the file ends before its EOF marker: it may have been cut off
 
     // Left out of the picture, each time the walk through the blocks meets it.
     std::map<std::string, std::int64_t> notLines; // kinds that are no lines (TEXT, HATCH, ...)
@@ -25,19 +26,26 @@ struct ConvertReport {
     std::int64_t placementsCut = 0; // entities not placed because blocks placed too many
     std::int64_t pointsCut = 0;     // pieces not flattened because the drawing had too many points
 
-    double width = 0; // the drawing's extent, in its own units
+    double width = 0; // the extent of what is drawn, strays left out, in the drawing's units
     double height = 0;
     std::int64_t pieces = 0;       // flattened pieces
     std::int64_t strokes = 0;      // pieces after joining those whose ends meet
     std::int64_t emptyStrokes = 0; // strokes too small to show on any screen, left out
+    std::int64_t strays = 0;       // small pieces far from the rest, left out (Strays.h)
     std::int64_t dropped = 0;      // the smallest strokes, left out so that the rest fits
-    double tolerance = 0;          // of the simplification, in drawing units; 0: none
-    std::int64_t polylines = 0;    // written
-    std::int64_t points = 0; // vertices written, the breaks between packed strokes not counted
-    std::int64_t breaks = 0; // (0, 0) vertices that separate strokes packed into one polyline
+    bool simplified = false;       // points left out to fit
+    // Of the simplification, in drawing units; 0: none, or only points in
+    // line with their neighbours left out.
+    double tolerance = 0;
+    std::int64_t polylines = 0; // written
+    std::int64_t points = 0;    // vertices written, the breaks between packed strokes not counted
+    std::int64_t breaks = 0;    // (0, 0) vertices that separate strokes packed into one polyline
 
     // The lines plimsek-convert prints on standard error, each ending in '\n'.
     std::string Describe() const;
+    // Of those, the ones that it prints even when told to be quiet: what may
+    // make the picture other than the drawing is.
+    std::string Warnings() const;
 };
 
 // A drawing that cannot be converted: a DWG or binary DXF file, a bad group
@@ -50,10 +58,11 @@ public:
 
 // Converts `in` into `out` atomically: a temporary file in out's folder is
 // renamed over `out` only when all of it is written, so a failure leaves no
-// file behind and an existing `out` as it was. `out` == "-" writes standard
-// output. `out` must not be `in` (the same file, however it is named).
-// Throws ConvertError, or IoError (drawing/IoError.h) with the loader's
-// messages when `in` cannot be opened or read.
+// file behind and an existing `out` as it was (but for the files WriteWhole
+// in OutputFile.h writes in place). `out` == "-" writes standard output.
+// `out` must not be `in` (the same file, however it is named). Throws
+// ConvertError, or IoError (drawing/IoError.h) with the loader's messages
+// when `in` cannot be opened or read.
 ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out);
 
 // Whether the display already shows `in` well as it stands: only old-style

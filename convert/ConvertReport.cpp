@@ -35,8 +35,13 @@ std::string Decimal(double v) {
 
 } // namespace
 
+std::string ConvertReport::Warnings() const {
+    if (!endsEarly) return {};
+    return "warning: the file ends before its end marker (EOF): the drawing may be incomplete\n";
+}
+
 std::string ConvertReport::Describe() const {
-    std::string text;
+    std::string text = Warnings();
     auto line = [&text](const std::string& s) { text += s + "\n"; };
 
     std::string kinds = KindList(read);
@@ -62,10 +67,16 @@ std::string ConvertReport::Describe() const {
     line("drawing: " + Decimal(width) + " x " + Decimal(height) + " units");
     line("pieces: " + Number(pieces) + " flattened, joined into " + Number(strokes) +
          (strokes == 1 ? " stroke" : " strokes"));
+    if (strays > 0)
+        line("left out: " + Number(strays) + (strays == 1 ? " stray piece" : " stray pieces") +
+             " far from the rest");
     if (emptyStrokes > 0)
-        line("left out: " + Number(emptyStrokes) + " strokes too small to show on any screen");
-    if (tolerance > 0)
+        line("left out: " + Number(emptyStrokes) + (emptyStrokes == 1 ? " stroke" : " strokes") +
+             " too small to show on any screen");
+    if (simplified && tolerance > 0)
         line("simplified: to " + Decimal(tolerance) + " drawing units, to fit 5,000 points");
+    else if (simplified)
+        line("simplified: only points on straight runs left out, to fit 5,000 points");
     else
         line("simplified: no, everything fits");
     if (dropped > 0)

@@ -124,6 +124,8 @@ struct DrawingData {
     std::map<std::string, std::int64_t> read; // entities read, by kind
     std::int64_t blockCount = 0;              // block definitions read
     std::int64_t paperSpace = 0;              // of the ENTITIES section and paper-space blocks
+    // The file ends before its EOF marker: cut off, perhaps in its entities.
+    bool endsEarly = false;
 
     // Whether the display, which reads every VERTEX line wherever it stands,
     // would see other points than the model space's polylines: a polyline in a

@@ -95,6 +95,25 @@ std::string Key(std::string_view name) {
     return key;
 }
 
+// The display's reader takes "nan" and "inf" for 0, as it takes any text that
+// is no number; here they are numbers out of range, like 1e400, so that the
+// entity they stand in is left out rather than drawn to a point at 0.
+// `v` is the value read for `text` otherwise.
+double NonFinite(std::string_view text, double v) {
+    text = Trimmed(text);
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) text.remove_prefix(1);
+    if (text.size() > 8) return v;
+    std::string word(text);
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (word == "inf" || word == "infinity")
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    return v;
+}
+
 // What every entity may carry besides its geometry.
 struct Common {
     std::int32_t layer = 0;
@@ -178,6 +197,7 @@ public:
                 next();
             }
         }
+        data_.endsEarly = true;
     }
 
 private:
@@ -201,7 +221,10 @@ private:
         if (code_ == 0 && w.size() != value_.view().size()) data_.displayReadsDifferently = true;
         return w;
     }
-    double number() const { return ConvertDouble(value_); }
+    double number() const {
+        const double v = ConvertDouble(value_);
+        return v == 0 ? NonFinite(value_.view(), v) : v;
+    }
     long long integer() const { return Whole(number()); }
     // Flags and counts are 16-bit in the format: a number beyond is none of them.
     static long long Whole(double v) {

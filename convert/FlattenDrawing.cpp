@@ -3,27 +3,61 @@
 #include "BlockWalk.h"
 #include "EntityGeometry.h"
 #include "Fit.h"
+#include "Strays.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace plimsek::convert {
 
 namespace {
 
+// A float of a coordinate from the frame's origin: past a float's range
+// (1e38) is farther off than any stray is judged on.
+float Near(double v) {
+    return static_cast<float>(std::clamp(v, -1e38, 1e38));
+}
+
 class Sampler final : public PlacementVisitor {
 public:
     void place(const Entity& e, const EntityList& list, const Transform& placed) override {
         points_.clear();
+        Sampled& s = sampled.emplace_back();
         if (!geometry_.addSamples(e, list, placed, points_)) {
             ++unreadable;
             return;
         }
-        for (const Vec2 p : points_)
-            extent.add(p);
+        if (points_.empty()) return;
+        Extent box;
+        box.add(points_[0]);
+        double length = 0;
+        for (std::size_t i = 1; i < points_.size(); ++i) {
+            const Vec2 p = points_[i];
+            box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+            box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+            // Sane points (IsSane) keep every square finite; hypot costs more.
+            const Vec2 d = p - points_[i - 1];
+            length += std::sqrt(Dot(d, d));
+        }
+        if (origin_.empty) origin_.add(points_[0]);
+        const Vec2 o = origin_.min;
+        s = {Near(box.min.x - o.x), Near(box.min.y - o.y), Near(box.max.x - o.x),
+             Near(box.max.y - o.y), static_cast<float>(std::min(length, 1e38))};
+        if (length > 0) {
+            drawn.add(box.min);
+            drawn.add(box.max);
+        }
         samples += points_.size();
         ++readable;
     }
-    Extent extent;
+    // Back from the samples' frame to the drawing's.
+    Extent inDrawing(const Extent& e) const {
+        if (e.empty) return e;
+        return {e.min + origin_.min, e.max + origin_.min, false};
+    }
+    // One for each placement, in the order of the walk.
+    std::vector<Sampled> sampled;
+    Extent drawn; // of the entities that draw something
     std::int64_t unreadable = 0;
     // What the pieces will about hold: their points exactly for lines and
     // straight polylines, the room taken by the pieces rather than grown into.
@@ -33,13 +67,19 @@ public:
 private:
     EntityGeometry geometry_;
     std::vector<Vec2> points_;
+    Extent origin_; // the first point sampled, of the samples' frame
 };
 
 class Flattener final : public PlacementVisitor {
 public:
-    Flattener(double tolerance, std::size_t most, Pieces& pieces)
-        : tolerance_(tolerance), most_(most), pieces_(pieces) {}
+    Flattener(double tolerance, std::size_t most, Pieces& pieces, const std::vector<bool>& stray)
+        : tolerance_(tolerance), most_(most), pieces_(pieces), stray_(stray) {}
     void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+        const std::size_t index = placed_++;
+        if (index < stray_.size() && stray_[index]) {
+            ++strays;
+            return;
+        }
         if (pieces_.points.size() >= most_) {
             ++cut;
             return;
@@ -47,30 +87,39 @@ public:
         geometry_.flatten(e, list, placed, tolerance_, pieces_);
     }
     std::int64_t cut = 0;
+    std::int64_t strays = 0;
 
 private:
     EntityGeometry geometry_;
     double tolerance_;
     std::size_t most_;
     Pieces& pieces_;
+    const std::vector<bool>& stray_; // by placement, in the order of the walk
+    std::size_t placed_ = 0;
 };
 
 } // namespace
 
-FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
+FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStrays) {
     FlatDrawing flat;
     ConvertReport& r = flat.report;
 
     Sampler sampler;
     const WalkCounts counts = WalkModelSpace(data, sampler, limits.placements);
-    flat.tolerance = FlatteningShare * sampler.extent.largerSide();
+    std::vector<bool> stray;
+    const Strays strays = FindStrays(sampler.sampled, stray);
+    if (withStrays) stray.clear();
+    sampler.sampled = {}; // the pieces take the room
+    const Extent drawn = strays.count > 0 ? sampler.inDrawing(strays.rest) : sampler.drawn;
+    flat.tolerance = FlatteningShare * drawn.largerSide();
     flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
     flat.pieces.ends.reserve(std::min(sampler.readable, limits.points));
-    Flattener flattener(flat.tolerance, limits.points, flat.pieces);
+    Flattener flattener(flat.tolerance, limits.points, flat.pieces, stray);
     WalkModelSpaceOnce(data, flattener, limits.placements);
 
     r.read = data.read;
     r.blocks = data.blockCount;
+    r.endsEarly = data.endsEarly;
     for (std::size_t i = 0; i < data.leftOutNames.size(); ++i) {
         const std::string& name = data.leftOutNames[i];
         if (const auto n = counts.leftOut[int(LeftOutReason::NotLines)][i]) r.notLines[name] += n;
@@ -83,8 +132,9 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
     r.missingBlocks = counts.missingBlocks;
     r.placementsCut = counts.placementsCut;
     r.pointsCut = flattener.cut;
+    r.strays = flattener.strays;
     r.pieces = static_cast<std::int64_t>(flat.pieces.size());
-    flat.extent = ExtentOf(flat.pieces.points);
+    flat.extent = DrawnExtent(flat.pieces);
     r.width = flat.extent.width();
     r.height = flat.extent.height();
     return flat;

@@ -15,16 +15,19 @@ inline constexpr double FlatteningShare = 0.0004;
 
 struct FlatDrawing {
     Pieces pieces;        // in the drawing's own units, in the order of the walk
-    Extent extent;        // of the pieces
+    Extent extent;        // of the pieces that draw something
     ConvertReport report; // what was read and left out, the pieces and the extent
     double tolerance = 0; // of the flattening
 };
 
 // Walks the model space twice: once for points on every entity, whose extent
-// sets the flattening's tolerance, once to flatten each entity into a piece,
-// giving the model space back page by page. Beyond `limits` the drawing is
+// sets the flattening's tolerance and shows the strays (FindStrays), once to
+// flatten each entity but the strays into a piece, giving the model space
+// back page by page. Beyond `limits` the drawing is
 // cut (the picture has long been as good as 5,000 entries can make it), and
-// the report says how much.
-FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits = {});
+// the report says how much. `withStrays` keeps the strays' pieces too (their
+// flattening and the fit's tolerance are the rest's), for comparing the
+// reading with another reader's.
+FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits = {}, bool withStrays = false);
 
 } // namespace plimsek::convert

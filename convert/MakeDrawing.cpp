@@ -49,7 +49,10 @@ std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& l
     Budgeted budgeted = FitBudget(grid);
     grid = {};
     report.dropped = budgeted.dropped;
-    report.tolerance = budgeted.tolerance / GridSteps / fit.scale;
+    report.simplified = budgeted.simplified;
+    // Under a step of the grid, a point left out was in line with its
+    // neighbours as the file writes them: no tolerance worth a number.
+    report.tolerance = budgeted.tolerance < 1 ? 0 : budgeted.tolerance / GridSteps / fit.scale;
     const GridPolylines polylines =
         ArrangeForDisplay(budgeted.strokes, TableEntries, report.breaks);
     report.polylines = static_cast<std::int64_t>(polylines.size());

@@ -16,12 +16,14 @@ namespace {
     throw ConvertError("cannot write " + out.string() + ": " + std::strerror(error));
 }
 
-// The temporary file, removed again unless it has become `out`.
+// The temporary file, removed again unless it has become `out`. Its name is
+// short, so that an output named with as many bytes as a name may have
+// still has room for it beside it.
 class Temporary {
 public:
     explicit Temporary(const std::filesystem::path& out) {
         const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : ".";
-        name_ = (folder / ("." + out.filename().string() + ".XXXXXX")).string();
+        name_ = (folder / ".plimsek-convert-XXXXXX").string();
         fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
         if (fd_ < 0) Fail(out, errno);
     }
@@ -54,9 +56,9 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// The file a name leads to: through every symbolic link, so that a link is
-// written through, not replaced by a file of its own. A link that leads
-// nowhere names the file to make.
+// The file a name leads to: through every symbolic link, each resolved from
+// its own folder, so that a link is written through, not replaced by a file
+// of its own. A link that leads nowhere names the file to make.
 std::filesystem::path Destination(const std::filesystem::path& out) {
     std::filesystem::path name = out;
     for (int links = 0; links < 40; ++links) {
@@ -66,7 +68,26 @@ std::filesystem::path Destination(const std::filesystem::path& out) {
         if (error) return name;
         name = target.is_absolute() ? target : name.parent_path() / target;
     }
-    return name; // a loop of links: opening it tells
+    return name; // a loop of links: the caller's stat tells
+}
+
+// The descriptor a name stands for (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N), or -1: written to as it is, since the file it leads to
+// may be a pipe that has no name to open again.
+int DescriptorNamed(const std::filesystem::path& out) {
+    const std::string name = out.string();
+    if (name == "/dev/stdout") return STDOUT_FILENO;
+    if (name == "/dev/stderr") return STDERR_FILENO;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!name.starts_with(folder) || name.size() == folder.size()) continue;
+        int fd = 0;
+        for (const char c : name.substr(folder.size())) {
+            if (c < '0' || c > '9' || fd > 100000) return -1;
+            fd = fd * 10 + (c - '0');
+        }
+        return fd;
+    }
+    return -1;
 }
 
 // All of `text` to `fd`; the system's error, or 0.
@@ -80,13 +101,30 @@ int WriteAll(int fd, std::string_view text) {
     return 0;
 }
 
-// A FIFO, a device or a terminal cannot be replaced, only written to.
-void WriteInPlace(const std::filesystem::path& out, std::string_view text) {
+// A FIFO, a device or a terminal cannot be replaced, only written to; nor
+// can a file kept under other names (hard links) or by another user without
+// losing them.
+void WriteInPlace(const std::filesystem::path& out, std::string_view text, bool truncate) {
     const int fd = ::open(out.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) Fail(out, errno);
-    const int error = WriteAll(fd, text);
+    int error = WriteAll(fd, text);
+    if (error == 0 && truncate && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+        error = errno;
     if (::close(fd) != 0 && error == 0) Fail(out, errno);
     if (error != 0) Fail(out, error);
+}
+
+// Where cp or a shell's > would refuse to write, so does the conversion:
+// the folder may let the file be replaced, but the file's own permissions
+// say it is not to be written.
+void RefuseUnwritable(const std::filesystem::path& named, const std::filesystem::path& out,
+                      const struct stat& existing) {
+    if (::faccessat(AT_FDCWD, out.c_str(), W_OK, AT_EACCESS) == 0) return;
+    if (errno != EACCES) Fail(named, errno);
+    if (existing.st_uid != ::geteuid())
+        throw ConvertError(named.string() +
+                           " belongs to another user, who does not let you write it");
+    throw ConvertError(named.string() + " is read-only");
 }
 
 } // namespace
@@ -103,16 +141,33 @@ void WriteWhole(const std::filesystem::path& named, const std::filesystem::path&
     if (SameFile(named, in))
         throw ConvertError(named.string() +
                            " is the drawing being converted: write to another file");
-    const std::filesystem::path out = Destination(named);
+    if (const int fd = DescriptorNamed(named); fd >= 0) {
+        if (const int error = WriteAll(fd, text)) Fail(named, error);
+        return;
+    }
     struct stat existing;
+    const bool exists = ::stat(named.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) Fail(named, errno); // a loop of links, a file as a folder
+    if (exists && S_ISDIR(existing.st_mode)) Fail(named, EISDIR);
+    if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(named, text, false);
+
+    const std::filesystem::path out = Destination(named);
     mode_t mode = NewFileMode();
-    if (::stat(out.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) Fail(named, EISDIR);
-        if (!S_ISREG(existing.st_mode)) return WriteInPlace(named, text);
+    if (exists) {
+        RefuseUnwritable(named, out, existing);
+        if (existing.st_nlink > 1 || existing.st_uid != ::geteuid())
+            return WriteInPlace(named, text, true);
         mode = existing.st_mode & 0777;
     }
 
     Temporary temporary(out);
+    if (exists) {
+        // The file's group stays: a new file takes the folder's or the user's.
+        struct stat made;
+        if (::fstat(temporary.fd(), &made) != 0) Fail(named, errno);
+        if (made.st_gid != existing.st_gid && ::fchown(temporary.fd(), -1, existing.st_gid) != 0)
+            return WriteInPlace(named, text, true);
+    }
     if (::fchmod(temporary.fd(), mode) != 0) Fail(named, errno);
     if (const int error = WriteAll(temporary.fd(), text)) Fail(named, error);
     if (temporary.close() != 0) Fail(named, errno);

@@ -65,7 +65,7 @@ int Failed(const std::string& message) {
 void PrintPieces(const std::string& in) {
     DrawingData data;
     ReadDrawingFile(ArgumentPath(in), data);
-    const FlatDrawing flat = FlattenDrawing(data);
+    const FlatDrawing flat = FlattenDrawing(data, {}, true);
     for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
         for (const Vec2 p : flat.pieces[i])
             std::printf("%.17g %.17g\n", p.x, p.y);
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         }
         if (files[1] == "-") RawStandardOutput();
         const ConvertReport report = ConvertDrawing(ArgumentPath(in), ArgumentPath(files[1]));
-        if (!quiet) PutText(stderr, report.Describe());
+        PutText(stderr, quiet ? report.Warnings() : report.Describe());
         return 0;
     } catch (const ConvertError& e) {
         return Failed(e.what());

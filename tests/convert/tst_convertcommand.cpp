@@ -5,9 +5,13 @@
 #include "convert/ConvertTestSupport.h"
 
 #include <QFile>
+#include <QPointF>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace plimsek::test;
 
@@ -106,7 +110,44 @@ private slots:
         QCOMPARE(piped.err, QByteArray());
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(piped.out, file.readAll());
+        const QByteArray converted = file.readAll();
+        QCOMPARE(piped.out, converted);
+        // And so does /dev/stdout, a pipe here, which has no name to open.
+        const Run named = Tool({"--quiet", in, "/dev/stdout"});
+        QCOMPARE(named.err, QByteArray());
+        QCOMPARE(named.status, 0);
+        QCOMPARE(named.out, converted);
+    }
+
+    // A file cut off in its entities gives what it holds, and says, even
+    // when told to be quiet, that there may have been more.
+    void cutOff_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("within an entity")
+            << TwoLines.left(TwoLines.indexOf("0\r\nLINE", 40) + 24) << true;
+        QTest::newRow("after ENDSEC") << TwoLines.left(TwoLines.indexOf("EOF")) << true;
+        QTest::newRow("whole") << TwoLines << false;
+        QTest::newRow("whole, EOF without a line end") << TwoLines.chopped(2) << false;
+    }
+    void cutOff() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cut);
+        const QString cutIn = dir.filePath("cut.dxf");
+        QFile file(cutIn);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const QByteArray warning =
+            cut ? "warning: the file ends before its end marker (EOF): the drawing may be "
+                  "incomplete\n"
+                : "";
+        const Run run = Tool({cutIn, dir.filePath("cut-out.dxf")});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.startsWith(warning + "read: 2 LINE"), run.err);
+        const Run quiet = Tool({"--quiet", cutIn, dir.filePath("cut-out.dxf")});
+        QCOMPARE(quiet.status, 0);
+        QCOMPARE(quiet.err, warning);
     }
 
     void errors_data() {
@@ -134,6 +175,20 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QByteArray("0 0\n1 1\n\n0.10000000000000001 5\n3 4\n\n"));
         QCOMPARE(run.err, QByteArray());
+
+        // A stray far off is a piece of the drawing as the file has it,
+        // though the conversion leaves it out.
+        const QString strayIn = dir.filePath("stray.dxf");
+        QFile file(strayIn);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Drawing("0|LINE|8|0|10|0|20|0|11|100|21|0|0|LINE|8|0|10|100|20|0|11|100|21|60|"
+                           "0|LINE|8|0|10|5000|20|5000|11|5001|21|5000|"));
+        file.close();
+        const Run stray = Tool({"--pieces", strayIn});
+        QCOMPARE(stray.out, QByteArray("0 0\n100 0\n\n100 0\n100 60\n\n5000 5000\n5001 5000\n\n"));
+        const Run converted = Tool({strayIn, dir.filePath("stray-out.dxf")});
+        QVERIFY2(converted.err.contains("\nleft out: 1 stray piece far from the rest\n"),
+                 converted.err);
     }
 
     // Another reader takes the output as a well-formed R12 drawing.
@@ -151,12 +206,29 @@ doc = ezdxf.readfile(sys.argv[1])
 auditor = doc.audit()
 kinds = sorted({e.dxftype() for e in doc.modelspace()})
 print(doc.dxfversion, len(auditor.errors), len(auditor.fixes), kinds, len(doc.modelspace()))
+for polyline in doc.modelspace():
+    print(" ".join("%r,%r" % (v.dxf.location.x, v.dxf.location.y) for v in polyline.vertices))
 )",
                                           out});
         QVERIFY(python.waitForFinished(60000));
         if (python.exitCode() == 77) QSKIP("python3-ezdxf is not installed");
         QCOMPARE(python.readAllStandardError(), QByteArray());
-        QCOMPARE(python.readAllStandardOutput(), QByteArray("AC1009 0 0 ['POLYLINE'] 2\n"));
+        QList<QByteArray> lines = python.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.value(0), QByteArray("AC1009 0 0 ['POLYLINE'] 2"));
+        // The lines fitted into -95...95 by hand: the drawing is 3 x 5 around
+        // (1.5, 2.5), so one unit is 38 display units.
+        QList<QPointF> expected{{-57, -95}, {-19, -57}, {-53.2, 95}, {57, 57}};
+        for (const QByteArray& polyline : lines.mid(1, 2))
+            for (const QByteArray& vertex : polyline.split(' ')) {
+                const QList<QByteArray> xy = vertex.split(',');
+                const QPointF p(xy.value(0).toDouble(), xy.value(1).toDouble());
+                const auto at = std::find_if(expected.begin(), expected.end(), [&](QPointF q) {
+                    return std::fabs(p.x() - q.x()) <= 0.5e-4 && std::fabs(p.y() - q.y()) <= 0.5e-4;
+                });
+                QVERIFY2(at != expected.end(), vertex.constData());
+                expected.erase(at);
+            }
+        QVERIFY(expected.isEmpty());
     }
 };
 

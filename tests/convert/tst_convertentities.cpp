@@ -237,6 +237,14 @@ private slots:
             << Drawing("0|INSERT|8|FROZEN|2|B|0|LINE|8|0|10|7|20|7|11|8|21|8|",
                        BlockText("B", "10|0|20|0", "0|LINE|8|ON|10|0|20|5|11|1|21|5|"), Layers)
             << Expected{{P(7, 7), P(8, 8)}};
+        // Numbers out of a double's range, however they are spelt, make no
+        // point: their entity is left out, never drawn through 0.
+        QTest::newRow("nan, inf and 1e400 leave their entity out")
+            << Drawing("0|LINE|8|0|10|0|20|0|11|nan|21|5|0|LINE|8|0|10|0|20|0|11|2|21| -INF|"
+                       "0|LINE|8|0|10|0|20|0|11|2|21|Infinity|0|LINE|8|0|10|1e400|20|0|11|2|21|3|"
+                       "0|CIRCLE|8|0|10|0|20|0|40|NaN|0|LWPOLYLINE|8|0|90|2|10|0|20|inf|10|1|20|1|"
+                       "0|LINE|8|0|10|0|20|0|11|1|21|1|0|LINE|8|0|10|0|20|0|11|nano|21|4|")
+            << Expected{{P(0, 0), P(1, 1)}, {P(0, 0), P(0, 4)}};
         QTest::newRow("paper-space blocks, text and hatches")
             << Drawing("0|TEXT|8|0|10|0|20|0|1|Hi|0|HATCH|8|0|0|LINE|8|0|10|0|20|0|11|1|21|1|",
                        BlockText("*Paper_Space", "10|0|20|0", UnitLine))

@@ -17,8 +17,13 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <grp.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -92,7 +97,110 @@ std::filesystem::path Path(const QString& s) {
     return s.toStdString();
 }
 
+// The drawing's segments, flattened as the converter reads them, looked up
+// by the cells of a grid that their boxes, widened by `reach`, meet.
+class Segments {
+public:
+    Segments(const Pieces& pieces, const Extent& area, double reach)
+        : origin_(area.min), reach_(reach) {
+        cell_ = std::max(area.largerSide() / Cells, reach);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            for (std::size_t k = 0; k < pieces[i].size(); ++k) {
+                const Vec2 a = pieces[i][k], b = pieces[i][k + 1 < pieces[i].size() ? k + 1 : k];
+                const int x0 = cell(std::min(a.x, b.x) - reach, 0),
+                          x1 = cell(std::max(a.x, b.x) + reach, 0);
+                const int y0 = cell(std::min(a.y, b.y) - reach, 1),
+                          y1 = cell(std::max(a.y, b.y) + reach, 1);
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        cells_[y * Cells + x].push_back({a, b});
+            }
+    }
+    // Whether p lies within the reach of a segment.
+    bool near(Vec2 p) const {
+        for (const auto& [a, b] : cells_[cell(p.y, 1) * Cells + cell(p.x, 0)])
+            if (DistanceToSegment(p, a, b) <= reach_) return true;
+        return false;
+    }
+
+private:
+    static constexpr int Cells = 128;
+    int cell(double v, int axis) const {
+        const double from = axis == 0 ? origin_.x : origin_.y;
+        return std::clamp(static_cast<int>(std::floor((v - from) / cell_)), 0, Cells - 1);
+    }
+    Vec2 origin_;
+    double reach_;
+    double cell_ = 1;
+    std::vector<std::pair<Vec2, Vec2>> cells_[Cells * Cells];
+};
+
+// Reads `out` back with the display's loader and puts every vertex through
+// the fit that `area` of the drawing should have had, its centre to the
+// origin and its larger side to 190: each must land on the drawing, within
+// two steps of the written grid (its rounding, the display's floats, a point
+// moved off (0, 0), a point added halfway along an edge). Empty when all do;
+// else the first that does not. An empty `area` is the drawing's own extent.
+QString OffTheDrawing(const QString& out, const QByteArray& drawing, Extent area = {}) {
+    const FlatDrawing flat = FlattenDrawing(Read(drawing));
+    if (area.empty) area = ExtentOf(flat.pieces.points);
+    const double scale = 190 / area.largerSide();
+    const Vec2 centre = 0.5 * (area.min + area.max);
+    const double reach = 2e-4 / scale;
+    const auto segments = std::make_unique<Segments>(flat.pieces, area, reach);
+    LoadDrawing(Path(out));
+    if (PointCount == 0) return "nothing read back";
+    for (int k = 0; k < PointCount; ++k) {
+        const Point3 v = SourcePoints[k];
+        if (IsSeparator(v)) continue;
+        const Vec2 p = centre + (20 / scale) * Vec2{v.x, v.y};
+        if (!segments->near(p))
+            return QStringLiteral("vertex %1 (%2, %3) is at (%4, %5), on nothing drawn")
+                .arg(k)
+                .arg(v.x * 20)
+                .arg(v.y * 20)
+                .arg(p.x, 0, 'g', 10)
+                .arg(p.y, 0, 'g', 10);
+    }
+    return {};
+}
+
+// What `run` gives, run in a child process as `uid` (0: as we are).
+template <class Run> QString AsUser(uid_t uid, gid_t gid, Run&& run) {
+    if (uid == 0) return run();
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        QByteArray said = "could not become the user";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0)
+            said = run().toUtf8();
+        const ssize_t ignored = ::write(pipe[1], said.constData(), said.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(said);
+}
+
+Extent Area(double x0, double y0, double x1, double y1) {
+    Extent e;
+    e.add({x0, y0});
+    e.add({x1, y1});
+    return e;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Extent)
 
 class TestConvertFile : public QObject {
     Q_OBJECT
@@ -104,6 +212,9 @@ private slots:
         QTest::addColumn<bool>("simplified");
         QTest::addColumn<bool>("dropped");
         QTest::addColumn<bool>("packed");
+        QTest::addColumn<int>("strays");
+        // What the fit should take in; empty for the whole drawing.
+        QTest::addColumn<Extent>("area");
 
         std::vector<Vec2> circle;
         for (int k = 0; k <= 40; ++k)
@@ -111,29 +222,48 @@ private slots:
         QTest::newRow("a few strokes, as they are")
             << Drawing(LineText(0, 0, 10, 0) + LineText(10, 0, 10, 5) + LwPolyline(circle) +
                        "0|ARC|8|0|10|5|20|5|40|3|50|0|51|180|")
-            << false << false << false;
+            << false << false << false << 0 << Extent{};
         QTest::newRow("more than 100 strokes within the budget, packed")
-            << SeparateLines(300) << false << false << true;
+            << SeparateLines(300) << false << false << true << 0 << Extent{};
         QTest::newRow("more points than the table holds, simplified")
-            << Drawing(LwPolyline(Spiral(30000))) << true << false << false;
+            << Drawing(LwPolyline(Spiral(30000))) << true << false << false << 0 << Extent{};
         // Lines have nothing to simplify: only dropping makes them fit.
         QTest::newRow("more strokes than the table holds, the smallest dropped")
-            << SeparateLines(3000) << false << true << true;
+            << SeparateLines(3000) << false << true << true << 0 << Extent{};
         // Centred on its middle vertex, which must not land on (0, 0) nor
         // round to it, nor may the vertex a hair beside it.
         QTest::newRow("vertices at the centre")
             << Drawing(LwPolyline({{-10, -10}, {0, 0}, {10, 10}, {-10, 10}}) +
                        LineText(1e-7, 0, 5, -3) + LineText(-4e-6, 0, -5, -3))
-            << false << false << false;
+            << false << false << false << 0 << Extent{};
+
+        // A rectangle with a circle, and a piece left far off by an old edit.
+        const QByteArray plate = LwPolyline({{0, 0}, {100, 0}, {100, 60}, {0, 60}}, true) +
+                                 "0|CIRCLE|8|0|10|50|20|30|40|20|";
+        QTest::newRow("a line of no length far off sets no fit")
+            << Drawing(plate + LineText(1e7, 1e7, 1e7, 1e7)) << false << false << false << 0
+            << Area(0, 0, 100, 60);
+        QTest::newRow("a short line far off, left out")
+            << Drawing(plate + LineText(5000, 5000, 5001, 5000)) << false << false << false << 1
+            << Area(0, 0, 100, 60);
+        // Centred on the middle of its height, not of its width.
+        QTest::newRow("portrait") << Drawing(
+                                         LwPolyline({{0, 0}, {60, 0}, {60, 100}, {0, 100}}, true))
+                                  << false << false << false << 0 << Area(0, 0, 60, 100);
     }
     void roundTrip() {
         QFETCH(QByteArray, drawing);
         QFETCH(bool, simplified);
         QFETCH(bool, dropped);
         QFETCH(bool, packed);
+        QFETCH(int, strays);
+        QFETCH(Extent, area);
         const QString in = Write(dir, "in.dxf", drawing);
         const QString out = dir.filePath("out.dxf");
         const ConvertReport report = ConvertDrawing(Path(in), Path(out));
+        QCOMPARE(report.strays, std::int64_t{strays});
+        const QString off = OffTheDrawing(out, drawing, area);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
 
         LoadDrawing(Path(out));
         QVERIFY2(PointCount <= 5000, qPrintable(QString::number(PointCount)));
@@ -157,22 +287,52 @@ private slots:
         QCOMPARE(zero, report.polylines + report.breaks);
         // Fitted into -95...95, and filling it.
         QVERIFY2(most <= 95.0f / 20 && most > 94.0f / 20, qPrintable(QString::number(most)));
+        QCOMPARE(report.simplified, simplified);
         QCOMPARE(report.tolerance > 0, simplified);
         QCOMPARE(report.dropped > 0, dropped);
         QCOMPARE(report.breaks > 0, packed);
-        if (!dropped) QCOMPARE(report.breaks + report.polylines, report.strokes);
+        if (!dropped)
+            QCOMPARE(report.breaks + report.polylines, report.strokes - report.emptyStrokes);
+    }
+
+    // An outline drawn as thousands of lines in a row is thinned to its
+    // corners at no tolerance at all, and the report says so in words, not
+    // as the smallest number a double holds (as it once did).
+    void straightRunsOnly() {
+        QByteArray lines;
+        for (int k = 0; k < 6000; ++k) {
+            const double along = 11.26 * (k % 1500) / 1500, next = 11.26 * (k % 1500 + 1) / 1500;
+            const int side = k / 1500;
+            lines += side == 0   ? LineText(along, 0, next, 0)
+                     : side == 1 ? LineText(11.26, along * 4 / 11.26, 11.26, next * 4 / 11.26)
+                     : side == 2 ? LineText(11.26 - along, 4, 11.26 - next, 4)
+                                 : LineText(0, 4 - along * 4 / 11.26, 0, 4 - next * 4 / 11.26);
+        }
+        const QString in = Write(dir, "straight.dxf", Drawing(lines));
+        const ConvertReport report =
+            ConvertDrawing(Path(in), Path(dir.filePath("straight-out.dxf")));
+        QVERIFY(report.simplified);
+        QCOMPARE(report.tolerance, 0.0);
+        QCOMPARE(report.strokes, std::int64_t{1});
+        const std::string text = report.Describe();
+        QVERIFY2(text.find("simplified: only points on straight runs left out, to fit 5,000 "
+                           "points\n") != std::string::npos,
+                 text.c_str());
+        QVERIFY2(text.find("e-") == std::string::npos, text.c_str());
     }
 
     // Coordinates far from the origin keep their small details: a float
     // would put 1000000.25 and 1000000.26 at the same place.
     void farFromTheOrigin() {
-        const QString in =
-            Write(dir, "far.dxf",
-                  Drawing(LwPolyline({{1e6, 2e6}, {1e6 + 1, 2e6}, {1e6 + 1, 2e6 + 1}}) +
-                          LineText(1e6 + 0.25, 2e6 + 0.5, 1e6 + 0.26, 2e6 + 0.5)));
+        const QByteArray drawing =
+            Drawing(LwPolyline({{1e6, 2e6}, {1e6 + 1, 2e6}, {1e6 + 1, 2e6 + 1}}) +
+                    LineText(1e6 + 0.25, 2e6 + 0.5, 1e6 + 0.26, 2e6 + 0.5));
+        const QString in = Write(dir, "far.dxf", drawing);
         const QString out = dir.filePath("far-out.dxf");
         const ConvertReport report = ConvertDrawing(Path(in), Path(out));
         QCOMPARE(report.strokes, std::int64_t{2});
+        const QString off = OffTheDrawing(out, drawing);
+        QVERIFY2(off.isEmpty(), qPrintable(off));
         LoadDrawing(Path(out));
         // The short line is 0.01 of 1 unit: 1.9 of 190 display units, 0.095 in the table.
         bool found = false;
@@ -294,6 +454,26 @@ private slots:
         QCOMPARE(file.readAll(), drawing);
     }
 
+    // A new output is an ordinary document: as open as the umask lets it be.
+    void newOutputMode_data() {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 077") << 077;
+    }
+    void newOutputMode() {
+        QFETCH(int, mask);
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QString out = here.filePath("out.dxf");
+        const mode_t before = ::umask(static_cast<mode_t>(mask));
+        ConvertDrawing(Path(in), Path(out));
+        ::umask(before);
+        struct stat made;
+        QCOMPARE(::stat(qPrintable(out), &made), 0);
+        QCOMPARE(int(made.st_mode & 0777), 0666 & ~mask);
+    }
+
     // A conversion replaces an existing output whole, keeping its permissions.
     void replacesOutput() {
         QTemporaryDir here;
@@ -311,35 +491,127 @@ private slots:
                  (QStringList{"in.dxf", "out.dxf"}));
     }
 
-    // A link is written through, and what cannot be replaced (a FIFO, a
-    // device) is written to: neither is turned into a file of its own.
+    // A link is written through, and what cannot be replaced (a FIFO) or
+    // would lose its other names (a hard link) is written to: none is turned
+    // into a file of its own.
     void writesThroughLinksAndDevices() {
         QTemporaryDir here;
-        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QByteArray drawing = Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|");
+        const QString in = Write(here, "in.dxf", drawing);
         const QString target = Write(here, "target.dxf", "old");
+        auto written = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().startsWith("  0\r\nSECTION\r\n");
+        };
         QVERIFY(QFile::link(target, here.filePath("link.dxf")));
         ConvertDrawing(Path(in), Path(here.filePath("link.dxf")));
         QVERIFY(QFileInfo(here.filePath("link.dxf")).isSymLink());
-        QFile written(target);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QVERIFY(written.readAll().startsWith("  0\r\nSECTION\r\n"));
+        QVERIFY(written(target));
 
-        ConvertDrawing(Path(in), "/dev/null");
-        QVERIFY(QFileInfo("/dev/null").isFile() == false);
+        // A relative link leads from its own folder, not the current one.
+        QVERIFY(QDir(here.path()).mkdir("sub"));
+        QVERIFY(Write(here, "target.dxf", "old").size() > 0);
+        QCOMPARE(::symlink("../target.dxf", qPrintable(here.filePath("sub/relative.dxf"))), 0);
+        ConvertDrawing(Path(in), Path(here.filePath("sub/relative.dxf")));
+        QVERIFY(QFileInfo(here.filePath("sub/relative.dxf")).isSymLink());
+        QVERIFY(written(target));
 
+        // Both names of a file with two keep it, written through either.
+        const QString first = Write(here, "first.dxf", "old");
+        QCOMPARE(::link(qPrintable(first), qPrintable(here.filePath("second.dxf"))), 0);
+        ConvertDrawing(Path(in), Path(first));
+        struct stat a, b;
+        QCOMPARE(::stat(qPrintable(first), &a), 0);
+        QCOMPARE(::stat(qPrintable(here.filePath("second.dxf")), &b), 0);
+        QCOMPARE(a.st_ino, b.st_ino);
+        QCOMPARE(a.st_nlink, nlink_t{2});
+        QVERIFY(written(here.filePath("second.dxf")));
+        QCOMPARE(std::int64_t(a.st_size), std::int64_t(QFileInfo(target).size()));
+
+        // A FIFO of the test's own, its reader open without waiting for a
+        // writer: a conversion that replaced it would leave the reader with
+        // nothing, not hang.
         const QString fifo = here.filePath("pipe.dxf");
         QCOMPARE(::mkfifo(qPrintable(fifo), 0600), 0);
-        QFile reader(fifo);
-        std::thread convert([&] { ConvertDrawing(Path(in), Path(fifo)); });
-        QVERIFY(reader.open(QIODevice::ReadOnly));
-        const QByteArray through = reader.readAll();
-        convert.join();
+        const int reader = ::open(qPrintable(fifo), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        ConvertDrawing(Path(in), Path(fifo));
+        QByteArray through(1 << 16, '\0');
+        const ssize_t n = ::read(reader, through.data(), through.size());
+        ::close(reader);
+        QVERIFY2(n > 0, "nothing came through the FIFO");
         QVERIFY(through.startsWith("  0\r\nSECTION\r\n"));
-        QVERIFY(QFileInfo(fifo).isFile() == false);
+        QVERIFY(!QFileInfo(fifo).isFile());
         QCOMPARE(
             QDir(here.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-            (QStringList{"in.dxf", "link.dxf", "pipe.dxf", "target.dxf"}));
+            (QStringList{"first.dxf", "in.dxf", "link.dxf", "pipe.dxf", "second.dxf", "sub",
+                         "target.dxf"}));
+    }
+
+    // What the output's own name or links keep from being written is said,
+    // and nothing is left behind; a name as long as a name may be is
+    // written, the temporary beside it notwithstanding.
+    void outputNames() {
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        QCOMPARE(::symlink("loop-b.dxf", qPrintable(here.filePath("loop-a.dxf"))), 0);
+        QCOMPARE(::symlink("loop-a.dxf", qPrintable(here.filePath("loop-b.dxf"))), 0);
+        const QString loop = FailureOf(Path(in), Path(here.filePath("loop-a.dxf")));
+        QVERIFY2(loop.endsWith("loop-a.dxf: Too many levels of symbolic links"), qPrintable(loop));
+        QVERIFY(QFileInfo(here.filePath("loop-a.dxf")).isSymLink());
+
+        const QString longest = here.filePath(QString(251, 'n') + ".dxf");
+        QCOMPARE(FailureOf(Path(in), Path(longest)), QStringLiteral("converted"));
+        QVERIFY(QFileInfo(longest).size() > 0);
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);
+    }
+
+    // Where cp or a shell's > would not write, neither does a conversion,
+    // though the folder would let it replace the file; what another user
+    // lets us write stays theirs. Run as another user where the test is root.
+    void refusesWhatItMayNotWrite_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ours");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only") << 0444 << true << "OUT is read-only";
+        QTest::newRow("another user's") << 0644 << false
+                                        << "OUT belongs to another user, who does not let you "
+                                           "write it";
+        QTest::newRow("another user's, that we may write") << 0666 << false << "converted";
+    }
+    void refusesWhatItMayNotWrite() {
+        QFETCH(int, mode);
+        QFETCH(bool, ours);
+        QFETCH(QString, message);
+        const bool root = ::geteuid() == 0;
+        if (!ours && !root) QSKIP("needs root to make a file of another user");
+        QTemporaryDir here;
+        const QString in = Write(here, "in.dxf", Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|"));
+        const QString out = Write(here, "out.dxf", "old");
+        QCOMPARE(::chmod(qPrintable(out), static_cast<mode_t>(mode)), 0);
+        QCOMPARE(::chmod(qPrintable(in), 0644), 0);
+        // The caller owns the folder; as root, "the caller" is nobody.
+        const uid_t caller = root ? 65534 : ::geteuid();
+        const gid_t group = root ? 65534 : ::getegid();
+        QCOMPARE(::chown(qPrintable(here.path()), caller, group), 0);
+        if (ours) QCOMPARE(::chown(qPrintable(out), caller, group), 0);
+        struct stat before;
+        QCOMPARE(::stat(qPrintable(out), &before), 0);
+
+        const QString got =
+            AsUser(root ? caller : 0, group, [&] { return FailureOf(Path(in), Path(out)); });
+        QCOMPARE(got, message.replace("OUT", out));
+        struct stat after;
+        QCOMPARE(::stat(qPrintable(out), &after), 0);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().startsWith("  0\r\nSECTION"), message == "converted");
+        QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"in.dxf", "out.dxf"}));
     }
 
     void showsAsItStands_data() {

@@ -7,9 +7,11 @@
 #include "Budget.h"
 #include "Fit.h"
 #include "Join.h"
+#include "Strays.h"
 #include "Transform.h"
 #include "convert/ConvertTestSupport.h"
 
+#include <QRectF>
 #include <QTest>
 
 #include <cmath>
@@ -90,6 +92,8 @@ std::vector<std::size_t> DrawnOrder(const GridPolylines& polylines) {
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<std::vector<Vec2>>)
+using SampledList = std::vector<Sampled>;
+Q_DECLARE_METATYPE(SampledList)
 
 class TestConvertGeometry : public QObject {
     Q_OBJECT
@@ -271,6 +275,62 @@ private slots:
         QCOMPARE(grid[1][0], (GridPoint{1, 0}));
     }
 
+    // Small pieces far from the rest are strays, and nothing else is: not
+    // what draws nothing, not what is near, not a second view of some size,
+    // and never more than 1 % of the drawn length in all.
+    void strays_data() {
+        QTest::addColumn<SampledList>("sampled");
+        QTest::addColumn<int>("strays");
+        QTest::addColumn<QRectF>("rest");
+        // A 100 x 60 rectangle with a circle inside: 571 units of length.
+        const SampledList plate{{0, 0, 100, 60, 320}, {30, 10, 70, 50, 251}};
+        const QRectF plateBox(0, 0, 100, 60);
+        auto with = [&](SampledList more) {
+            more.insert(more.begin(), plate.begin(), plate.end());
+            return more;
+        };
+        QTest::newRow("a point far off draws nothing, and is none")
+            << with({{1e7, 1e7, 1e7, 1e7, 0}}) << 0 << plateBox;
+        QTest::newRow("a short line far off")
+            << with({{5000, 5000, 5001, 5000, 1}}) << 1 << plateBox;
+        QTest::newRow("one far below, one far left, one far off both ways")
+            << with({{50, -900, 51, -900, 1}, {-5000, 0, -4999, 0, 1}, {1e6, -1e6, 1e6, -1e6, 1}})
+            << 3 << plateBox;
+        QTest::newRow("a small group far off, all of it")
+            << with({{5000, 5000, 5001, 5000, 1}, {5001, 5000, 5001, 5001, 1}}) << 2 << plateBox;
+        QTest::newRow("a short line nearer than the drawing is large")
+            << with({{150, 0, 151, 0, 1}}) << 0 << QRectF(0, 0, 151, 60);
+        QTest::newRow("a second view far off")
+            << with({{5000, 0, 5100, 60, 320}}) << 0 << QRectF(0, 0, 5100, 60);
+        QTest::newRow("5 % of the length far off")
+            << with({{5000, 0, 5030, 0, 30}}) << 0 << QRectF(0, 0, 5030, 60);
+        QTest::newRow("one far off on either side")
+            << with({{-5000, 0, -4998, 0, 2}, {5000, 0, 5002, 0, 2}}) << 2 << plateBox;
+        // Each of the two is under 1 %, both together are not: neither is
+        // farther from the rest with the other than the rest is large.
+        QTest::newRow("no more than 1 % in all")
+            << with({{-5000, 0, -4996, 0, 4}, {5000, 0, 5003, 0, 3}}) << 0
+            << QRectF(-5000, 0, 10003, 60);
+        QTest::newRow("two equal small pieces far apart")
+            << SampledList{{0, 0, 1, 0, 1}, {1000, 0, 1001, 0, 1}} << 0 << QRectF(0, 0, 1001, 0);
+        SampledList row;
+        for (int k = 0; k < 50; ++k)
+            row.push_back({k * 10.0f, 0, k * 10.0f + 1, 1, 3});
+        QTest::newRow("a row of small parts") << row << 0 << QRectF(0, 0, 491, 1);
+    }
+    void strays() {
+        QFETCH(SampledList, sampled);
+        QFETCH(int, strays);
+        QFETCH(QRectF, rest);
+        std::vector<bool> stray;
+        const Strays found = FindStrays(sampled, stray);
+        QCOMPARE(found.count, std::int64_t{strays});
+        QCOMPARE(std::count(stray.begin(), stray.end(), true), std::ptrdiff_t{strays});
+        QCOMPARE(
+            QRectF(found.rest.min.x, found.rest.min.y, found.rest.width(), found.rest.height()),
+            rest);
+    }
+
     // Over the budget, the simplified strokes fit it, keep their ends, and
     // every point left out lies within the tolerance of what is kept.
     void simplifies() {
@@ -295,6 +355,18 @@ private slots:
         }
         // A closed figure keeps a point beside its start, however small.
         QCOMPARE(b.strokes[1].size(), std::size_t{3});
+
+        // Points in line with their neighbours go first, at a tolerance far
+        // under a step (0 but for the rounding of the distances).
+        std::vector<GridPoint> straight;
+        for (int k = 0; k <= 6000; ++k)
+            straight.push_back({k < 3000 ? k * 100 : 300000, k < 3000 ? 0 : (k - 3000) * 100});
+        const Budgeted thinned = FitBudget(Grid({straight}), 5000);
+        QVERIFY(thinned.simplified);
+        QVERIFY2(thinned.tolerance < 1e-6, qPrintable(QString::number(thinned.tolerance)));
+        const auto corners = thinned.strokes[0];
+        QVERIFY(std::find(corners.begin(), corners.end(), GridPoint{300000, 0}) != corners.end());
+        QCOMPARE(corners.back(), (GridPoint{300000, 300000}));
     }
 
     // The tolerance below which each point stays is the one Douglas-Peucker
@@ -351,6 +423,7 @@ private slots:
         const Budgeted same = FitBudget(within, 7);
         QCOMPARE(same.strokes.points, within.points);
         QCOMPARE(same.tolerance, 0.0);
+        QVERIFY(!same.simplified);
 
         std::vector<std::vector<GridPoint>> lines;
         for (int k = 0; k < 10; ++k)

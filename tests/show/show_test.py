@@ -15,6 +15,7 @@ import argparse
 import os
 import pty
 import shutil
+import stat
 import subprocess
 import sys
 import time
@@ -123,6 +124,8 @@ def converts_into_the_drawings_folder(folder, tree, args):
     shutil.copyfile(args.plate, plate)
     kept = os.path.join(user.drawings, "plate.dxf")
 
+    # A umask that lets the group write, which neither 0600 nor 0644 is.
+    mask = os.umask(0o002)
     done = user.show(tree.convert, plate)
     shown(user, tree, done, kept)
     check(user.kept() == ["plate.dxf"], "the folder holds %r" % user.kept())
@@ -132,6 +135,11 @@ def converts_into_the_drawings_folder(folder, tree, args):
     check(read(kept) == read(expected), "the kept drawing is not the file's conversion")
     check(("converted into " + kept).encode() in done.stderr,
           "stderr does not say where: %r" % done.stderr)
+    # An ordinary document, as open as the umask lets a new file be.
+    for made in kept, expected:
+        mode = stat.S_IMODE(os.stat(made).st_mode)
+        check(mode == 0o664, "%s has mode %o under umask 002" % (made, mode))
+    os.umask(mask)
 
     # Shown again: the same conversion, used again.
     shown(user, tree, user.show(tree.convert, plate), kept)

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 namespace plimsek {
 
 namespace {
@@ -18,11 +20,20 @@ bool NameSurvivesTheSetting(const std::filesystem::path& file) {
     return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
 }
 
+// QTemporaryFile makes a file for its owner alone, and the conversion keeps
+// the mode of the file it replaces: the kept drawing is an ordinary document,
+// as open as the umask lets a new file be.
+bool AsNewDocument(const QTemporaryFile& file) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::fchmod(file.handle(), 0666 & ~mask) == 0;
+}
+
 QString Converted(const std::filesystem::path& file, std::FILE* report) {
     const QString folder = DrawingsFolder();
     // Hidden, so the chooser never lists a drawing that is still being written.
     QTemporaryFile converted(folder + "/.converting-XXXXXX.dxf");
-    if (!converted.open())
+    if (!converted.open() || !AsNewDocument(converted))
         throw DrawingsFolderError("Cannot write into the folder " + folder.toStdString() + ": " +
                                   converted.errorString().toStdString());
     converted.close();
