@@ -49,6 +49,9 @@ private:
     QString Remembered() const;
     // The process holds the lock, and so is the one copy full screen.
     bool Holds(const QProcess* process) const;
+    // It holds the lock and is Plimsek by now, one that ends in order on a
+    // signal: a --show holds the lock from before it becomes the program.
+    bool Ready(const QProcess* process) const;
 
     std::unique_ptr<OwnXServer> Server;
     QTemporaryDir Home;
@@ -120,6 +123,16 @@ bool TestOneCopy::Holds(const QProcess* process) const {
                QString::number(process->processId());
 }
 
+bool TestOneCopy::Ready(const QProcess* process) const {
+    if (!Holds(process)) return false;
+    QFile status(QStringLiteral("/proc/%1/status").arg(process->processId()));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
 void TestOneCopy::showEndsTheRunningCopyFirst() {
     const QString square = QStringLiteral(FIXTURES "/square.dxf");
     const QString plate = QStringLiteral(SHOW_FIXTURES "/plate.dxf");
@@ -127,7 +140,7 @@ void TestOneCopy::showEndsTheRunningCopyFirst() {
     QSettings(Home.path() + QStringLiteral("/config/Velmar/Plimsek.conf"), QSettings::IniFormat)
         .setValue(QStringLiteral("FileName"), square);
     QProcess* running = Start(QStringLiteral(PROGRAM), {});
-    QTRY_VERIFY_WITH_TIMEOUT(Holds(running), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(Ready(running), Wait);
 
     // Each round asks the copy before it to end: a drawing that shows as it
     // stands, one converted, and several files, of which the first is shown.
@@ -145,7 +158,7 @@ void TestOneCopy::showEndsTheRunningCopyFirst() {
         QVERIFY2(running->waitForFinished(Wait), "the running copy did not end");
         QCOMPARE(running->exitStatus(), QProcess::NormalExit);
         QCOMPARE(running->exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(Holds(next), Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(Ready(next), Wait);
         QCOMPARE(Running(), QStringList{QString::number(next->processId())});
         // Written after the running copy wrote its own at its exit.
         QCOMPARE(Remembered(), round.shown);
@@ -167,7 +180,7 @@ void TestOneCopy::aCopyThatDoesNotEndChangesNothing() {
     QSettings(Home.path() + QStringLiteral("/config/Velmar/Plimsek.conf"), QSettings::IniFormat)
         .setValue(QStringLiteral("FileName"), square);
     QProcess* running = Start(QStringLiteral(PROGRAM), {});
-    QTRY_VERIFY_WITH_TIMEOUT(Holds(running), Wait);
+    QTRY_VERIFY_WITH_TIMEOUT(Ready(running), Wait);
     // Stopped, it cannot answer: the signal waits until it runs on.
     ::kill(static_cast<pid_t>(running->processId()), SIGSTOP);
 
