@@ -3,6 +3,7 @@
 #include "BlockWalk.h"
 #include "EntityGeometry.h"
 #include "Fit.h"
+#include "Nurbs.h"
 
 #include <algorithm>
 
@@ -12,16 +13,27 @@ namespace {
 
 class Sampler final : public PlacementVisitor {
 public:
-    void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed) override {
         points_.clear();
-        if (!geometry_.addSamples(e, list, placed, points_)) {
+        const bool read = geometry_.addSamples(e, list, placed, points_);
+        // Its points; a spline's each cost about its degree squared, and its
+        // control or fit points are gone through once.
+        std::size_t work = points_.size();
+        if (e.kind == Kind::Spline) {
+            const double degree = e.count > 0 ? list.numbers[e.first] : 3;
+            const std::size_t d =
+                degree >= 1 && degree <= MostSplineDegree ? static_cast<std::size_t>(degree) : 1;
+            work = work * d * d + e.count + list.splines[e.detail].fit;
+        }
+        if (!read) {
             ++unreadable;
-            return;
+            return work;
         }
         for (const Vec2 p : points_)
             extent.add(p);
         samples += points_.size();
         ++readable;
+        return work;
     }
     Extent extent;
     std::int64_t unreadable = 0;
@@ -39,12 +51,13 @@ class Flattener final : public PlacementVisitor {
 public:
     Flattener(double tolerance, std::size_t most, Pieces& pieces)
         : tolerance_(tolerance), most_(most), pieces_(pieces) {}
-    void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed) override {
         if (pieces_.points.size() >= most_) {
             ++cut;
-            return;
+            return 0;
         }
         geometry_.flatten(e, list, placed, tolerance_, pieces_);
+        return 0;
     }
     std::int64_t cut = 0;
 
@@ -62,12 +75,12 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
     ConvertReport& r = flat.report;
 
     Sampler sampler;
-    const WalkCounts counts = WalkModelSpace(data, sampler, limits.placements);
+    const WalkCounts counts = WalkModelSpace(data, sampler, limits);
     flat.tolerance = FlatteningShare * sampler.extent.largerSide();
     flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
     flat.pieces.ends.reserve(std::min(sampler.readable, limits.points));
     Flattener flattener(flat.tolerance, limits.points, flat.pieces);
-    WalkModelSpaceOnce(data, flattener, limits.placements);
+    WalkModelSpaceOnce(data, flattener, limits, counts);
 
     r.read = data.read;
     r.blocks = data.blockCount;
@@ -82,6 +95,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits) {
     r.hiddenLayers = counts.hiddenLayers;
     r.missingBlocks = counts.missingBlocks;
     r.placementsCut = counts.placementsCut;
+    r.placed = counts.met;
     r.pointsCut = flattener.cut;
     r.pieces = static_cast<std::int64_t>(flat.pieces.size());
     flat.extent = ExtentOf(flat.pieces.points);
