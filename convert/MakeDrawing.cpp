@@ -37,12 +37,13 @@ std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& l
     report = flat.report;
     const Extent extent = flat.extent;
     const double side = extent.largerSide();
-    if (!(side > 0)) throw ConvertError(NothingToDraw(report));
+    // No size, or one that the screen's 190 units cannot be fitted to.
+    const Fit fit = FitInto(extent);
+    if (!(side > 0) || !(fit.scale > 0)) throw ConvertError(NothingToDraw(report));
 
     // Each step's input is given back once the next has what it needs.
-    const Fit fit = FitInto(extent);
-    GridPolylines grid =
-        JoinToGrid(flat.pieces, JoinShare * side, fit, report.strokes, report.emptyStrokes);
+    GridPolylines grid = JoinToGrid(flat.pieces, JoinTolerance(flat.pieces, JoinShare * side), fit,
+                                    report.strokes, report.emptyStrokes);
     flat.pieces = {};
     if (grid.size() == 0) throw ConvertError(NothingToDraw(report));
 
