@@ -16,14 +16,15 @@ public:
     std::size_t place(const Entity& e, const EntityList& list, const Transform& placed) override {
         points_.clear();
         const bool read = geometry_.addSamples(e, list, placed, points_);
-        // Its points; a spline's each cost about its degree squared, and its
-        // control or fit points are gone through once.
+        // Its points; a spline's each cost more with its degree (its square
+        // a quarter of a line's point each), and its control or fit points
+        // are gone through once.
         std::size_t work = points_.size();
         if (e.kind == Kind::Spline) {
             const double degree = e.count > 0 ? list.numbers[e.first] : 3;
             const std::size_t d =
                 degree >= 1 && degree <= MostSplineDegree ? static_cast<std::size_t>(degree) : 1;
-            work = work * d * d + e.count + list.splines[e.detail].fit;
+            work = work * (4 + d * d) / 4 + e.count + list.splines[e.detail].fit;
         }
         if (!read) {
             ++unreadable;

@@ -22,9 +22,9 @@ constexpr std::int64_t LeastLooks = 10'000'000;
 
 // The ends of all pieces sorted into cells twice as wide as the tolerance, so
 // that the ends near a point are in the (at most) four cells that its square
-// of the tolerance's reach meets. The cells are hashed into about as many
-// buckets as there are ends, so that the cells stay that fine however far
-// apart the drawing's parts lie. The buckets in one array and the ends bucket
+// of the tolerance's reach meets. The cells are numbered along a Z curve into
+// about as many buckets as there are ends, so that the cells stay that fine
+// however far apart the drawing's parts lie. The buckets in one array and the ends bucket
 // by bucket in another: nothing is allocated per end, and an end costs about
 // eight bytes besides its piece.
 class EndIndex {
@@ -37,8 +37,10 @@ public:
                 box.add(pieces[i].back());
             }
         origin_ = box.min;
-        cell_ = 2 * tolerance;
-        if (!(cell_ > 0) || !std::isfinite(cell_)) cell_ = 1;
+        // Never so small that its inverse overflows.
+        cell_ = std::max(2 * tolerance, 4 * std::numeric_limits<double>::min());
+        if (!std::isfinite(cell_)) cell_ = 1;
+        perCell_ = 1 / cell_;
         mask_ = std::bit_ceil(std::max<std::size_t>(2 * pieces.size(), 1)) - 1;
 
         // Counted, then placed: the ends of bucket b are ends_[start_[b] ... start_[b + 1]).
@@ -71,12 +73,14 @@ public:
         const std::int64_t y0 = Cell(p.y - reach_, origin_.y), y1 = Cell(p.y + reach_, origin_.y);
         // Two cells a side at most, as the cells are twice the reach; two
         // cells may share a bucket, which is visited once.
+        const std::uint64_t xs[2] = {Spread(x0), Spread(x0 + 1)};
+        const std::uint64_t ys[2] = {Spread(y0) << 1, Spread(y0 + 1) << 1};
         std::size_t seen[4];
         std::size_t count = 0;
         std::int64_t visited = 0;
-        for (std::int64_t y = y0; y <= y1 && y <= y0 + 1; ++y)
-            for (std::int64_t x = x0; x <= x1 && x <= x0 + 1; ++x) {
-                const std::size_t b = Bucket(x, y);
+        for (int y = 0; y <= std::min<std::int64_t>(y1 - y0, 1); ++y)
+            for (int x = 0; x <= std::min<std::int64_t>(x1 - x0, 1); ++x) {
+                const std::size_t b = static_cast<std::size_t>(xs[x] | ys[y]) & mask_;
                 if (std::find(seen, seen + count, b) != seen + count) continue;
                 seen[count++] = b;
                 for (std::uint32_t k = start_[b]; k < start_[b + 1]; ++k)
@@ -96,18 +100,28 @@ public:
     }
 
 private:
-    // The cell's number along one axis, bounded far inside an int64 and with
-    // room for the cell beside it.
+    // The cell's number along one axis, bounded far inside an int64. No end
+    // lies before the origin: a point that does is in cell -1, whatever its distance.
     std::int64_t Cell(double v, double origin) const {
-        const double cell = std::floor((v - origin) / cell_);
+        const double cell = (v - origin) * perCell_;
         constexpr double Most = 0x1p52;
-        return static_cast<std::int64_t>(cell == cell ? std::clamp(cell, -Most, Most) : 0.0);
+        if (cell >= 0) return static_cast<std::int64_t>(std::min(cell, Most));
+        return cell < 0 ? -1 : 0; // 0 for a NaN
+    }
+    // The cell's place along the Z curve, whose low bits are the bucket: cells
+    // near one another are near in the arrays, as the pieces near in the file
+    // mostly are, and cells far apart share buckets as they happen to.
+    static std::uint64_t Spread(std::int64_t v) {
+        std::uint64_t b = static_cast<std::uint32_t>(v);
+        b = (b | (b << 16)) & 0x0000FFFF0000FFFFu;
+        b = (b | (b << 8)) & 0x00FF00FF00FF00FFu;
+        b = (b | (b << 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        b = (b | (b << 2)) & 0x3333333333333333u;
+        b = (b | (b << 1)) & 0x5555555555555555u;
+        return b;
     }
     std::size_t Bucket(std::int64_t x, std::int64_t y) const {
-        std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15u ^
-                          static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Fu;
-        h ^= h >> 31;
-        return static_cast<std::size_t>(h) & mask_;
+        return static_cast<std::size_t>(Spread(x) | (Spread(y) << 1)) & mask_;
     }
     std::size_t bucketOf(Vec2 p) const {
         return Bucket(Cell(p.x, origin_.x), Cell(p.y, origin_.y));
@@ -116,6 +130,7 @@ private:
     const Pieces& pieces_;
     double reach_;
     double cell_ = 1;
+    double perCell_ = 1;
     Vec2 origin_;
     std::size_t mask_ = 0;
     std::vector<std::uint32_t> start_;
@@ -260,7 +275,7 @@ double JoinTolerance(const Pieces& pieces, double tolerance) {
     std::vector<double> sizes;
     sizes.reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i)
-        if (pieces[i].size() >= 2) sizes.push_back(ExtentOf(pieces[i]).largerSide());
+        if (const double size = ExtentOf(pieces[i]).largerSide(); size > 0) sizes.push_back(size);
     if (sizes.empty()) return tolerance;
     const auto middle = sizes.begin() + sizes.size() / 2;
     std::nth_element(sizes.begin(), middle, sizes.end());

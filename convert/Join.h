@@ -11,10 +11,10 @@ namespace plimsek::convert {
 // one, as well as within the share of the drawing that makes the tolerance:
 // else a part of small pieces far from another (a detail and a stray line
 // far away) would have every end in it meet every other.
-inline constexpr double JoinPieceShare = 0.1;
+inline constexpr double JoinPieceShare = 0.5;
 
 // `tolerance`, or JoinPieceShare of the median size (the larger side of the
-// box) of the pieces of two points or more, if that is less.
+// box) of the pieces of some size, if that is less.
 double JoinTolerance(const Pieces& pieces, double tolerance);
 
 // Joins pieces whose ends meet, within `tolerance`, into strokes: each stroke
