@@ -27,6 +27,9 @@ std::string NothingToDraw(const ConvertReport& r) {
     also(r.missingBlocks, "references to blocks the file does not define");
     also(r.unreadable, "unreadable");
     also(r.pieces, r.pieces == 1 ? "piece of no size" : "pieces of no size");
+    // Entities read but none of them met, none counted: references to blocks
+    // that hold nothing, or blocks that nothing places.
+    if (why.empty() && !r.read.empty()) why = "the model space places no entity to draw";
     return "nothing to draw: " + (why.empty() ? std::string("the drawing has no entities") : why);
 }
 
