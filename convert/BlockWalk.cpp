@@ -137,9 +137,9 @@ private:
         return Times(grid.copies(), std::max<std::int64_t>(reach_[e.detail].entities, 1));
     }
 
-    bool full() const {
-        return placed_ >= mostPlaced_ || work_ >= mostWork_ || steps_ >= mostSteps_;
-    }
+    // No more entities drawn; no more steps either.
+    bool drawn() const { return placed_ >= mostPlaced_ || work_ >= mostWork_; }
+    bool full() const { return drawn() || steps_ >= mostSteps_; }
 
     void list(const EntityList& entities, const Transform& placed, std::int32_t inherited,
               int depth, std::int64_t times) {
@@ -181,7 +181,7 @@ private:
             insert(e, entities, placed, layer, depth, times);
         } else if (hidden(layer)) {
             count(counts_.hiddenLayers);
-        } else if (depth > 0 && full()) {
+        } else if (depth > 0 && drawn()) { // its step is taken
             counts_.placementsCut = Plus(counts_.placementsCut, times);
         } else {
             if (depth > 0) {
