@@ -37,8 +37,13 @@ public:
                 box.add(pieces[i].back());
             }
         origin_ = box.min;
-        // Never so small that its inverse overflows.
-        cell_ = std::max(2 * tolerance, 4 * std::numeric_limits<double>::min());
+        // About one end a cell where the ends are spread evenly, but no
+        // coarser than a few tolerances, so that a far stray cannot make one
+        // cell of a detail; and never so small that its inverse overflows.
+        const double ends = 2.0 * static_cast<double>(pieces.size());
+        const double even = box.largerSide() / std::max(std::ceil(std::sqrt(ends)), 1.0);
+        cell_ = std::max({2 * tolerance, std::min(even, 8 * tolerance),
+                          4 * std::numeric_limits<double>::min()});
         if (!std::isfinite(cell_)) cell_ = 1;
         perCell_ = 1 / cell_;
         mask_ = std::bit_ceil(std::max<std::size_t>(2 * pieces.size(), 1)) - 1;
