@@ -42,8 +42,8 @@ public:
         // cell of a detail; and never so small that its inverse overflows.
         const double ends = 2.0 * static_cast<double>(pieces.size());
         const double even = box.largerSide() / std::max(std::ceil(std::sqrt(ends)), 1.0);
-        cell_ = std::max({2 * tolerance, std::min(even, 8 * tolerance),
-                          4 * std::numeric_limits<double>::min()});
+        cell_ = std::max(
+            {2 * tolerance, std::min(even, 8 * tolerance), 4 * std::numeric_limits<double>::min()});
         if (!std::isfinite(cell_)) cell_ = 1;
         perCell_ = 1 / cell_;
         mask_ = std::bit_ceil(std::max<std::size_t>(2 * pieces.size(), 1)) - 1;
