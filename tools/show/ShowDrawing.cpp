@@ -54,8 +54,12 @@ public:
         struct sigaction action = {};
         action.sa_handler = RemoveAndDie;
         sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(Signals); ++i)
-            ::sigaction(Signals[i], &action, &before_[i]);
+        // A signal ignored when we were started (a job in the background of
+        // a shell ignores Ctrl+C) stays ignored.
+        for (std::size_t i = 0; i < std::size(Signals); ++i) {
+            ::sigaction(Signals[i], nullptr, &before_[i]);
+            if (before_[i].sa_handler != SIG_IGN) ::sigaction(Signals[i], &action, nullptr);
+        }
     }
     // A name too long for the handlers is left for the next start.
     void arm(const QByteArray& name) {
