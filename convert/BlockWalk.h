@@ -37,8 +37,8 @@ inline constexpr std::int64_t MostPlacements = 4'000'000;
 // The most steps the walk takes through blocks, whatever they place: each
 // copy of a block and each entity met in one is a step. Blocks that place
 // nothing the picture shows are not copied at all but met once, their
-// counts multiplied, so it is cut short only by drawings that nest blocks
-// more deeply than they repeat them.
+// counts multiplied; the steps bound the rest, such as copies of a block of
+// much text and a line, and blocks nested in many ways over.
 inline constexpr std::int64_t MostSteps = 16'000'000;
 // Counts of copies the walk multiplies stop here, far below overflow.
 inline constexpr std::int64_t MostCount = std::int64_t{1} << 60;
@@ -51,7 +51,8 @@ struct Limits {
     std::int64_t steps = MostSteps;
     // What the first walk's visitor may spend on entities from blocks, as it
     // counts: a point of a line costs 1, a point of a spline more. Some 3
-    // seconds of splines of degree 7; twice what the garden of the benchmark takes.
+    // seconds of splines of degree 7; the benchmark's garden of 1.7 million
+    // entities stays well within it.
     std::size_t work = 128'000'000;
 };
 // Deeper nesting than any drawing has; it keeps the walk's stack small.
