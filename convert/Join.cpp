@@ -20,13 +20,13 @@ namespace {
 constexpr std::int64_t LooksPerPiece = 16;
 constexpr std::int64_t LeastLooks = 10'000'000;
 
-// The ends of all pieces sorted into cells twice as wide as the tolerance, so
-// that the ends near a point are in the (at most) four cells that its square
-// of the tolerance's reach meets. The cells are numbered along a Z curve into
-// about as many buckets as there are ends, so that the cells stay that fine
-// however far apart the drawing's parts lie. The buckets in one array and the ends bucket
-// by bucket in another: nothing is allocated per end, and an end costs about
-// eight bytes besides its piece.
+// The ends of all pieces sorted into cells at least twice as wide as the
+// tolerance, so that the ends near a point are in the (at most) four cells
+// that its square of the tolerance's reach meets. The cells are numbered
+// along a Z curve into about as many buckets as there are ends, so that they
+// stay fine however far apart the drawing's parts lie. The buckets in one
+// array and the ends bucket by bucket in another: nothing is allocated per
+// end, and an end costs about eight bytes besides its piece.
 class EndIndex {
 public:
     EndIndex(const Pieces& pieces, double tolerance) : pieces_(pieces), reach_(tolerance) {
