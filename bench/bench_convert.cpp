@@ -14,10 +14,13 @@
 // block references nested three deep (beds of a MINSERT grid of flowers of
 // six rotated petals, each a rational SPLINE, an ARC and a bulged LWPOLYLINE),
 // some mirrored, one bed per 180 LINES. Each is also written at half size.
+// And LINES / 18 short lines clustered together, with and without one stray
+// line far away, whose times should be alike.
 
 #include "WholeProcess.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -197,6 +200,33 @@ long WriteGarden(const fs::path& path, long beds) {
     return beds * 9 * (6 * 3 + 1); // the entities the converter places
 }
 
+// Short lines strewn over a square of side a tenth of their number's square
+// root (about ten to a square unit), at angles and lengths of 0.5 to 1.5 from
+// a fixed sequence, and with `stray`, one more line 10^5 units away: a detail
+// and a far stray, which once made the join's tolerance span the whole detail.
+long WriteCluster(const fs::path& path, long lines, bool stray) {
+    DxfWriter dxf(path, 4);
+    dxf.Header("AC1009");
+    dxf.Section("ENTITIES");
+    const double side = std::max(1.0, std::sqrt(double(lines)) / 10);
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    auto next = [&state] { // xorshift64*, in [0, 1)
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return double((state * 0x2545F4914F6CDD1Du) >> 11) * 0x1p-53;
+    };
+    long handle = 0x100;
+    for (long k = 0; k < lines; ++k) {
+        const double x = side * next(), y = side * next();
+        const double angle = 6.283185307179586 * next(), length = 0.5 + next();
+        dxf.Line(handle++, x, y, x + length * std::cos(angle), y + length * std::sin(angle));
+    }
+    if (stray) dxf.Line(handle++, 1e5, 1e5, 1e5 + 1, 1e5);
+    dxf.End();
+    return lines + (stray ? 1 : 0);
+}
+
 // The converter's report lines that say it left geometry out to bound its
 // memory: past them the time no longer grows with the drawing.
 void PrintCuts(const std::string& convert, const fs::path& file) {
@@ -283,6 +313,12 @@ int main(int argc, char** argv) {
                 bench::UsableCores());
     MeasurePair(convert, inspect, dir, "lines", WriteLines, lines, runs);
     MeasurePair(convert, inspect, dir, "garden", WriteGarden, std::max(2L, lines / 180), runs);
+    const long clustered = std::max(2L, lines / 18);
+    for (const bool stray : {false, true}) {
+        const fs::path file = dir / (stray ? "cluster+stray.dxf" : "cluster.dxf");
+        double perEntity = 0;
+        Measure(convert, inspect, file, WriteCluster(file, clustered, stray), runs, &perEntity);
+    }
     MeasurePart(convert, part, 3 * runs);
     if (const char* keep = std::getenv("PLIMSEK_BENCH_KEEP"); keep && *keep)
         std::printf("files kept in %s\n", dir.c_str());

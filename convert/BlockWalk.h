@@ -9,10 +9,12 @@ namespace plimsek::convert {
 
 // Receives every entity that the model space draws, with the transform that
 // the block references above it put it through (the identity in the model
-// space itself); a run of lines comes one line at a time.
+// space itself); a run of lines comes one line at a time. Gives back the work
+// the entity cost it, in points, which the walk counts against its limit.
 class PlacementVisitor {
 public:
-    virtual void place(const Entity& entity, const EntityList& list, const Transform& placed) = 0;
+    virtual std::size_t place(const Entity& entity, const EntityList& list,
+                              const Transform& placed) = 0;
 
 protected:
     ~PlacementVisitor() = default;
@@ -25,17 +27,33 @@ struct WalkCounts {
     std::int64_t hiddenLayers = 0;
     std::int64_t missingBlocks = 0;
     std::int64_t placementsCut = 0;
+    std::int64_t placed = 0; // entities handed on from blocks
+    std::int64_t met = 0;    // entities met in blocks, counted or handed on, not cut
 };
 
 // The most entities that blocks may place in all: beyond it a drawing is a
 // pattern that repeats itself out of all measure, and the rest is counted, not drawn.
 inline constexpr std::int64_t MostPlacements = 4'000'000;
+// The most steps the walk takes through blocks, whatever they place: each
+// copy of a block and each entity met in one is a step. Blocks that place
+// nothing the picture shows are not copied at all but met once, their
+// counts multiplied; the steps bound the rest, such as copies of a block of
+// much text and a line, and blocks nested in many ways over.
+inline constexpr std::int64_t MostSteps = 16'000'000;
+// Counts of copies the walk multiplies stop here, far below overflow.
+inline constexpr std::int64_t MostCount = std::int64_t{1} << 60;
 
 // How much of a drawing a conversion takes on; the fuzzer asks for less, so
 // that each of its inputs takes a moment.
 struct Limits {
     std::int64_t placements = MostPlacements;
     std::size_t points = 16'000'000; // flattened, beyond which a drawing is cut
+    std::int64_t steps = MostSteps;
+    // What the first walk's visitor may spend on entities from blocks, as it
+    // counts: a point of a line costs 1, a point of a spline more. Some 3
+    // seconds of splines of degree 7; the benchmark's garden of 1.7 million
+    // entities stays within it.
+    std::size_t work = 128'000'000;
 };
 // Deeper nesting than any drawing has; it keeps the walk's stack small.
 inline constexpr int MostNesting = 200;
@@ -52,11 +70,13 @@ Transform InsertTransform(const double* numbers, Vec3 base, int column, int row)
 // hides all of its block (as CAD programs show them). Throws ConvertError for
 // a block that inserts itself, directly or through others.
 WalkCounts WalkModelSpace(const DrawingData& data, PlacementVisitor& visitor,
-                          std::int64_t mostPlacements = MostPlacements);
+                          const Limits& limits = {});
 
-// The same walk for the last time: each page of the model space is given back
-// once walked, so that what the visitor makes takes the memory the pages held.
-WalkCounts WalkModelSpaceOnce(DrawingData& data, PlacementVisitor& visitor,
-                              std::int64_t mostPlacements = MostPlacements);
+// The same walk for the last time, cut where `first`, the counts of the
+// first walk, says that it was cut whatever this visitor's work: each page of
+// the model space is given back once walked, so that what the visitor makes
+// takes the memory the pages held.
+WalkCounts WalkModelSpaceOnce(DrawingData& data, PlacementVisitor& visitor, const Limits& limits,
+                              const WalkCounts& first);
 
 } // namespace plimsek::convert

@@ -24,6 +24,7 @@ struct ConvertReport {
     std::int64_t missingBlocks = 0; // INSERTs of blocks the file does not define
     std::int64_t unreadable = 0;    // entities whose numbers make no curve (a spline without knots)
     std::int64_t placementsCut = 0; // entities not placed because blocks placed too many
+    std::int64_t placed = 0;        // entities that blocks place, not cut: drawn or counted above
     std::int64_t pointsCut = 0;     // pieces not flattened because the drawing had too many points
 
     double width = 0; // the extent of what is drawn, strays left out, in the drawing's units

@@ -1,3 +1,4 @@
+#include "BlockWalk.h"
 #include "Convert.h"
 #include "ReportText.h"
 
@@ -60,7 +61,10 @@ std::string ConvertReport::Describe() const {
     add(hiddenLayers, "on layers that are off or frozen, or invisible");
     add(missingBlocks, "references to blocks the file does not define");
     add(unreadable, "whose numbers make no curve");
-    add(placementsCut, "block placements past 4,000,000 entities or 200 levels of nesting");
+    // The share a user can weigh: whether the picture lacks a little or nearly all.
+    if (placementsCut > 0)
+        add(placementsCut, "of the " + Number(std::min(placed + placementsCut, MostCount)) +
+                               " entities that blocks place, past what one conversion takes on");
     add(pointsCut, "entities past 16,000,000 points");
     if (!out.empty()) line("left out: " + out);
 

@@ -25,7 +25,9 @@ Fit FitInto(const Extent& extent) {
     if (extent.empty) return fit;
     fit.center = 0.5 * (extent.min + extent.max);
     const double side = extent.largerSide();
-    fit.scale = side > 0 ? 2 * FitHalfSide / side : 0;
+    const double scale = 2 * FitHalfSide / side;
+    // A side so small that 190 over it overflows has no usable size either.
+    fit.scale = side > 0 && std::isfinite(scale) ? scale : 0;
     return fit;
 }
 
@@ -48,7 +50,9 @@ std::int32_t Rounded(double v) {
 void GridStrokes::add(Vec2 p) {
     auto step = [](double v) {
         const double limit = FitHalfSide * GridSteps;
-        return Rounded(std::clamp(v * GridSteps, -limit, limit));
+        // A NaN passes std::clamp as it is, and casting it is undefined.
+        const double steps = v * GridSteps;
+        return Rounded(steps == steps ? std::clamp(steps, -limit, limit) : 0.0);
     };
     const Vec2 d = fit_(p);
     GridPoint g{step(d.x), step(d.y)};

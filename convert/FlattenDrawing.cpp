@@ -3,6 +3,7 @@
 #include "BlockWalk.h"
 #include "EntityGeometry.h"
 #include "Fit.h"
+#include "Nurbs.h"
 #include "Strays.h"
 
 #include <algorithm>
@@ -20,14 +21,25 @@ float Near(double v) {
 
 class Sampler final : public PlacementVisitor {
 public:
-    void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed) override {
         points_.clear();
         Sampled& s = sampled.emplace_back();
-        if (!geometry_.addSamples(e, list, placed, points_)) {
-            ++unreadable;
-            return;
+        const bool read = geometry_.addSamples(e, list, placed, points_);
+        // Its points; a spline's each cost more with its degree (its square
+        // a quarter of a line's point each), and its control or fit points
+        // are gone through once.
+        std::size_t work = points_.size();
+        if (e.kind == Kind::Spline) {
+            const double degree = e.count > 0 ? list.numbers[e.first] : 3;
+            const std::size_t d =
+                degree >= 1 && degree <= MostSplineDegree ? static_cast<std::size_t>(degree) : 1;
+            work = work * (4 + d * d) / 4 + e.count + list.splines[e.detail].fit;
         }
-        if (points_.empty()) return;
+        if (!read) {
+            ++unreadable;
+            return work;
+        }
+        if (points_.empty()) return work;
         Extent box;
         box.add(points_[0]);
         double length = 0;
@@ -49,6 +61,7 @@ public:
         }
         samples += points_.size();
         ++readable;
+        return work;
     }
     // Back from the samples' frame to the drawing's.
     Extent inDrawing(const Extent& e) const {
@@ -74,17 +87,18 @@ class Flattener final : public PlacementVisitor {
 public:
     Flattener(double tolerance, std::size_t most, Pieces& pieces, const std::vector<bool>& stray)
         : tolerance_(tolerance), most_(most), pieces_(pieces), stray_(stray) {}
-    void place(const Entity& e, const EntityList& list, const Transform& placed) override {
+    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed) override {
         const std::size_t index = placed_++;
         if (index < stray_.size() && stray_[index]) {
             ++strays;
-            return;
+            return 0;
         }
         if (pieces_.points.size() >= most_) {
             ++cut;
-            return;
+            return 0;
         }
         geometry_.flatten(e, list, placed, tolerance_, pieces_);
+        return 0;
     }
     std::int64_t cut = 0;
     std::int64_t strays = 0;
@@ -105,7 +119,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     ConvertReport& r = flat.report;
 
     Sampler sampler;
-    const WalkCounts counts = WalkModelSpace(data, sampler, limits.placements);
+    const WalkCounts counts = WalkModelSpace(data, sampler, limits);
     std::vector<bool> stray;
     const Strays strays = FindStrays(sampler.sampled, stray);
     if (withStrays) stray.clear();
@@ -115,7 +129,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
     flat.pieces.ends.reserve(std::min(sampler.readable, limits.points));
     Flattener flattener(flat.tolerance, limits.points, flat.pieces, stray);
-    WalkModelSpaceOnce(data, flattener, limits.placements);
+    WalkModelSpaceOnce(data, flattener, limits, counts);
 
     r.read = data.read;
     r.blocks = data.blockCount;
@@ -131,6 +145,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     r.hiddenLayers = counts.hiddenLayers;
     r.missingBlocks = counts.missingBlocks;
     r.placementsCut = counts.placementsCut;
+    r.placed = counts.met;
     r.pointsCut = flattener.cut;
     r.strays = flattener.strays;
     r.pieces = static_cast<std::int64_t>(flat.pieces.size());

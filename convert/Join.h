@@ -7,6 +7,16 @@
 
 namespace plimsek::convert {
 
+// Ends meet within this share of the size of the pieces they join, a typical
+// one, as well as within the share of the drawing that makes the tolerance:
+// else a part of small pieces far from another (a detail and a stray line
+// far away) would have every end in it meet every other.
+inline constexpr double JoinPieceShare = 0.5;
+
+// `tolerance`, or JoinPieceShare of the median size (the larger side of the
+// box) of the pieces of some size, if that is less.
+double JoinTolerance(const Pieces& pieces, double tolerance);
+
 // Joins pieces whose ends meet, within `tolerance`, into strokes: each stroke
 // starts with a piece in the order given and grows at both ends, taking at a
 // fork the piece that goes on most nearly straight, so that an outline drawn

@@ -27,6 +27,9 @@ std::string NothingToDraw(const ConvertReport& r) {
     also(r.missingBlocks, "references to blocks the file does not define");
     also(r.unreadable, "unreadable");
     also(r.pieces, r.pieces == 1 ? "piece of no size" : "pieces of no size");
+    // Entities read but none of them met, none counted: references to blocks
+    // that hold nothing, or blocks that nothing places.
+    if (why.empty() && !r.read.empty()) why = "the model space places no entity to draw";
     return "nothing to draw: " + (why.empty() ? std::string("the drawing has no entities") : why);
 }
 
@@ -37,12 +40,13 @@ std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& l
     report = flat.report;
     const Extent extent = flat.extent;
     const double side = extent.largerSide();
-    if (!(side > 0)) throw ConvertError(NothingToDraw(report));
+    // No size, or one that the screen's 190 units cannot be fitted to.
+    const Fit fit = FitInto(extent);
+    if (!(side > 0) || !(fit.scale > 0)) throw ConvertError(NothingToDraw(report));
 
     // Each step's input is given back once the next has what it needs.
-    const Fit fit = FitInto(extent);
-    GridPolylines grid =
-        JoinToGrid(flat.pieces, JoinShare * side, fit, report.strokes, report.emptyStrokes);
+    GridPolylines grid = JoinToGrid(flat.pieces, JoinTolerance(flat.pieces, JoinShare * side), fit,
+                                    report.strokes, report.emptyStrokes);
     flat.pieces = {};
     if (grid.size() == 0) throw ConvertError(NothingToDraw(report));
 

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             drawing);
         // Far smaller limits than a user gets: an input whose blocks repeat
         // beyond them is cut the same way, in a moment.
-        text = MakeDrawing(std::move(drawing), report, Limits{20'000, 200'000});
+        text = MakeDrawing(std::move(drawing), report, Limits{20'000, 200'000, 80'000, 800'000});
     } catch (const ConvertError&) {
         return 0;
     } catch (const IoError&) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 using namespace plimsek::test;
 
@@ -23,11 +24,12 @@ struct Run {
     QByteArray err;
 };
 
-Run Tool(const QStringList& arguments) {
+// `wait`: -1 leaves the bound to the test's own timeout.
+Run Tool(const QStringList& arguments, int wait = 20000) {
     QProcess process;
     process.start(TOOL_PATH, arguments);
     Run run;
-    if (!process.waitForFinished(20000)) {
+    if (!process.waitForFinished(wait)) {
         process.kill();
         process.waitForFinished();
         run.err = "did not finish";
@@ -41,6 +43,37 @@ Run Tool(const QStringList& arguments) {
 
 const QByteArray TwoLines = Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|0|TEXT|8|0|1|a|"
                                     "0|LINE|8|0|10|0.1|20|5|11|3|21|4|");
+
+QByteArray Block(const QByteArray& name, const QByteArray& entities) {
+    return "0|BLOCK|8|0|2|" + name + "|70|0|10|0|20|0|" + entities + "0|ENDBLK|8|0|";
+}
+
+// A MINSERT of `columns` x `rows` copies `spacing` apart.
+QByteArray Grid(const QByteArray& block, int columns, int rows, const QByteArray& spacing) {
+    return "0|INSERT|8|0|2|" + block + "|10|0|20|0|70|" + QByteArray::number(columns) + "|71|" +
+           QByteArray::number(rows) + "|44|" + spacing + "|45|" + spacing + "|";
+}
+
+QByteArray Line(double x1, double y1, double x2, double y2) {
+    return "0|LINE|8|0|10|" + QByteArray::number(x1, 'g', 17) + "|20|" +
+           QByteArray::number(y1, 'g', 17) + "|11|" + QByteArray::number(x2, 'g', 17) + "|21|" +
+           QByteArray::number(y2, 'g', 17) + "|";
+}
+
+// Short lines strewn over a square 10 units wide, and one more 10^5 units away.
+QByteArray ClusterAndStray(int lines) {
+    QByteArray text;
+    std::uint32_t state = 12345;
+    auto next = [&state] { // in [0, 1)
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24);
+    };
+    for (int k = 0; k < lines; ++k) {
+        const double x = 10 * next(), y = 10 * next(), angle = 6.283 * next();
+        text += Line(x, y, x + 0.3 * std::cos(angle), y + 0.3 * std::sin(angle));
+    }
+    return Drawing(text + Line(1e5, 1e5, 1e5 + 1, 1e5));
+}
 
 } // namespace
 
@@ -167,6 +200,62 @@ private slots:
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.startsWith("plimsek-convert: ") && run.err.endsWith(err), run.err);
         QVERIFY(!QFile::exists(dir.filePath("never.dxf")));
+    }
+
+    // Drawings that once took minutes or hours, or all the memory there is,
+    // end at once, saying what they left out.
+    void bounded_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("copies of copies of an empty block")
+            << Drawing(Grid("B", 32767, 32767, "1"),
+                       Block("E", "") + Block("B", Grid("E", 32767, 32767, "1")))
+            << 1 << QByteArray("nothing to draw: the model space places no entity to draw\n");
+        QTest::newRow("copies of a block of text")
+            << Drawing(Grid("T", 32767, 32767, "1"), Block("T", "0|TEXT|8|0|1|a|")) << 1
+            << QByteArray("nothing to draw: 1,073,676,289 TEXT\n");
+        QTest::newRow("copies of a block on a layer that is off")
+            << Drawing(Grid("H", 32767, 32767, "1"), Block("H", "0|LINE|8|OFF|11|1|21|1|"),
+                       "0|LAYER|2|OFF|70|0|62|-7|")
+            << 1 << QByteArray("nothing to draw: 1,073,676,289 on layers that are off or frozen\n");
+        QByteArray controls;
+        for (int k = 0; k < 40; ++k)
+            controls += "10|" + QByteArray::number(k) + "|20|" +
+                        QByteArray::number(3 * std::cos(0.9 * k), 'f', 3) + "|";
+        QTest::newRow("2000 x 2000 copies of a spline")
+            << Drawing(Grid("S", 2000, 2000, "50"),
+                       Block("S", "0|SPLINE|8|0|71|7|73|40|" + controls))
+            << 0
+            << QByteArray(" of the 4,000,000 entities that blocks place, past what one "
+                          "conversion takes on\n");
+        const QByteArray square =
+            Line(0, 0, 1, 0) + Line(1, 0, 1, 1) + Line(1, 1, 0, 1) + Line(0, 1, 0, 0);
+        QTest::newRow("blocks nested around four lines")
+            << Drawing("0|INSERT|8|0|2|C|10|0|20|0|", Block("A", square) +
+                                                          Block("B", Grid("A", 40, 40, "1e-9")) +
+                                                          Block("C", Grid("B", 40, 40, "1e-9")))
+            << 0
+            << QByteArray("left out: 6,240,000 of the 10,240,000 entities that blocks place, past "
+                          "what one conversion takes on\n");
+        QTest::newRow("a circle too small to fit")
+            << Drawing("0|CIRCLE|8|0|10|0|20|0|40|1e-308|") << 1
+            << QByteArray("nothing to draw: 1 piece of no size\n");
+        QTest::newRow("short lines together and one far away")
+            << ClusterAndStray(20000) << 0 << QByteArray("pieces: 20,001 flattened, joined into ");
+    }
+    void bounded() {
+        QFETCH(QByteArray, drawing);
+        QFETCH(int, status);
+        QFETCH(QByteArray, err);
+        const QString file = dir.filePath("bounded.dxf");
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(drawing);
+        text.close();
+        const Run run = Tool({file, dir.filePath("bounded-out.dxf")}, -1);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(err), run.err);
     }
 
     // The pieces, exactly as other readers' are compared with them.

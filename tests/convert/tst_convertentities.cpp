@@ -277,6 +277,39 @@ private slots:
         QCOMPARE(flat.pieces[3][0].y, 10.0);
     }
 
+    // Copies of a block that draws nothing are counted as if each were met,
+    // at every level, without a walk through them one by one.
+    void blocksThatDrawNothing() {
+        const QByteArray drawing =
+            Drawing("0|INSERT|8|0|2|T|10|0|20|0|70|3|71|4|44|1|45|1|",
+                    BlockText("T", "10|0|20|0",
+                              "0|TEXT|8|0|1|a|0|LINE|8|OFF|10|0|20|0|11|1|21|1|"
+                              "0|INSERT|8|0|2|U|10|0|20|0|70|5|71|1|44|1|45|1|") +
+                        BlockText("U", "10|0|20|0", "0|TEXT|8|0|1|b|"),
+                    Layers);
+        const FlatDrawing flat = FlattenDrawing(Read(drawing));
+        QCOMPARE(flat.pieces.size(), std::size_t{0});
+        QCOMPARE(flat.report.notLines.at("TEXT"), std::int64_t{12 + 60});
+        QCOMPARE(flat.report.hiddenLayers, std::int64_t{12});
+        QCOMPARE(flat.report.placementsCut, std::int64_t{0});
+    }
+
+    // The walk's steps are bounded whatever the copies draw: each copy is a
+    // step, and each entity met in one; what the copies past it would have
+    // placed is counted.
+    void stepLimit() {
+        const QByteArray drawing =
+            Drawing("0|INSERT|8|0|2|B|10|0|20|0|70|10|71|1|44|5|45|5|",
+                    BlockText("B", "10|0|20|0", "0|TEXT|8|0|1|a|" + UnitLine));
+        Limits limits;
+        limits.steps = 9; // three copies of three steps each
+        const FlatDrawing flat = FlattenDrawing(Read(drawing), limits);
+        QCOMPARE(flat.pieces.size(), std::size_t{3});
+        QCOMPARE(flat.report.notLines.at("TEXT"), std::int64_t{3});
+        QCOMPARE(flat.report.placementsCut, std::int64_t{14});
+        QCOMPARE(flat.report.placed, std::int64_t{6});
+    }
+
     // A spline of control points only, as CAD programs give most of them:
     // every flattened point on the cubic Bezier curve that the test evaluates
     // itself, ends included.

@@ -239,6 +239,18 @@ private slots:
             << P{{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{1, 0}, {2, 0.1}}}
             << "0,0 1,0 2,0.1 | 1,0 1,1";
         QTest::newRow("a single point is left out") << P{{{5, 5}}, {{0, 0}, {1, 0}}} << "0,0 1,0";
+        // The ends' cells are twice the tolerance wide, from the lowest end on.
+        QTest::newRow("ends either side of a cell's edge")
+            << P{{{0, 0}, {0.0199, 0}}, {{0.0201, 0}, {1, 0}}} << "0,0 0.0199,0 1,0";
+        QTest::newRow("ends within reach of the lowest, before the first cell")
+            << P{{{0.004, 0.5}, {0.004, 0.003}}, {{0, 0}, {0, -0.5}}}
+            << "0.004,0.5 0.004,0.003 0,-0.5";
+        QTest::newRow("a part far away stays apart, and the near ends meet")
+            << P{{{0, 0}, {1, 0}},
+                 {{-5000, -7000}, {-4999, -7000}},
+                 {{1, 0}, {1, 1}},
+                 {{-4999, -7000}, {-4999, -6999}}}
+            << "0,0 1,0 1,1 | -5000,-7000 -4999,-7000 -4999,-6999";
         QTest::newRow("a stroke too short for the grid")
             << P{{{0, 0}, {1, 0}}, {{5, 5}, {5, 5.0000001}}} << "0,0 1,0 | 5,5 5,5";
     }
@@ -257,6 +269,31 @@ private slots:
         QCOMPARE(direct.ends, after.ends);
         QCOMPARE(count, static_cast<std::int64_t>(joined.size()));
         QCOMPARE(empty, emptyAfter);
+    }
+
+    // The join's tolerance: the drawing's, unless the pieces are so small that
+    // half the median size of those of some size is less.
+    void joinTolerance_data() {
+        QTest::addColumn<std::vector<std::vector<Vec2>>>("pieces");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<double>("expected");
+        using P = std::vector<std::vector<Vec2>>;
+        QTest::newRow("pieces far larger") << P{{{0, 0}, {1, 0}}, {{0, 1}, {0, 3}}} << 0.01 << 0.01;
+        QTest::newRow("small pieces and a stray far away") << P{{{0, 0}, {0.1, 0}},
+                                                                {{0, 0}, {0, 0.1}},
+                                                                {{1, 1}, {1.1, 1.05}},
+                                                                {{1e5, 1e5}, {1e5 + 1, 1e5}}}
+                                                           << 10.0 << 0.05;
+        QTest::newRow("pieces of no size do not count")
+            << P{{{1, 1}, {1, 1}}, {{2, 2}, {2, 2}}, {{3, 3}, {3, 3}}, {{0, 0}, {2, 0}}} << 10.0
+            << 1.0;
+        QTest::newRow("no pieces") << P{} << 0.5 << 0.5;
+    }
+    void joinTolerance() {
+        QFETCH(std::vector<std::vector<Vec2>>, pieces);
+        QFETCH(double, tolerance);
+        QFETCH(double, expected);
+        QCOMPARE(JoinTolerance(Make(pieces), tolerance), expected);
     }
 
     // On the grid, no vertex is (0, 0), nor rounds to it; equal points merge.

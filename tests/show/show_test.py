@@ -38,6 +38,17 @@ ONLY_TEXT = "\n".join(["0", "SECTION", "2", "ENTITIES",
                        "0", "TEXT", "8", "0", "10", "0", "20", "0", "40", "5", "1", "Plate",
                        "0", "ENDSEC", "0", "EOF", ""])
 DWG = b"AC1015" + bytes(200)
+# Four lines in blocks nested to place 10 million of them: a conversion that
+# takes a moment, long enough to be interrupted.
+SQUARE_LINES = "".join("0\nLINE\n8\n0\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n" % line
+                       for line in ((0, 0, 1, 0), (1, 0, 1, 1), (1, 1, 0, 1), (0, 1, 0, 0)))
+NESTED = ("0\nSECTION\n2\nBLOCKS\n"
+          "0\nBLOCK\n2\nA\n10\n0\n20\n0\n" + SQUARE_LINES + "0\nENDBLK\n"
+          "0\nBLOCK\n2\nB\n10\n0\n20\n0\n"
+          "0\nINSERT\n8\n0\n2\nA\n70\n40\n71\n40\n44\n1e-9\n45\n1e-9\n0\nENDBLK\n"
+          "0\nBLOCK\n2\nC\n10\n0\n20\n0\n"
+          "0\nINSERT\n8\n0\n2\nB\n70\n40\n71\n40\n44\n1e-9\n45\n1e-9\n0\nENDBLK\n"
+          "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nC\n0\nENDSEC\n0\nEOF\n")
 
 
 class Tree:
@@ -244,6 +255,45 @@ def failures(folder, tree, args):
     print("failures: status 1, the message on stderr, nothing written or started")
 
 
+def leaves_no_half_conversion(folder, tree, args):
+    user = User(folder, "interrupted")
+    plate = os.path.join(folder, "plate.dxf")
+    shutil.copyfile(args.plate, plate)
+    kept = os.path.join(user.drawings, "plate.dxf")
+
+    # What conversions killed before they ended left: a minute old, removed
+    # at the next start; a fresh one may be a conversion running beside it.
+    fresh = ".converting-Fr35h0.dxf"
+    stale = [".converting-St4le0.dxf", ".plimsek-convert-Xy12Zw"]
+    for name in stale + [fresh]:
+        write(os.path.join(user.drawings, name), "")
+    for name in stale:
+        os.utime(os.path.join(user.drawings, name), (time.time() - 120,) * 2)
+    shown(user, tree, user.show(tree.convert, plate), kept)
+    check(user.kept() == sorted([fresh, "plate.dxf"]), "the folder holds %r" % user.kept())
+    os.remove(os.path.join(user.drawings, fresh))
+
+    # Ended while it converts, it removes its file on the way out.
+    slow = write(os.path.join(folder, "nested.dxf"), NESTED)
+    for signal in (15, 2, 1):  # SIGTERM, SIGINT, SIGHUP
+        process = subprocess.Popen([tree.convert, "--show", slow], env=user.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_for("the conversion to start",
+                     lambda: any(n.startswith(".converting-") for n in user.kept()),
+                     timeout=60, interval=0.005)
+            process.send_signal(signal)
+            process.wait(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        check(process.returncode == -signal,
+              "signal %d: status %d" % (signal, process.returncode))
+        check(user.kept() == ["plate.dxf"], "signal %d left %r" % (signal, user.kept()))
+    print("a conversion ended by a signal leaves no file behind; those of killed ones go")
+
+
 def error_box(folder, tree, args):
     """Where nobody reads standard error, the message also comes in a box."""
     user = User(folder, "error-box")
@@ -318,7 +368,7 @@ def main():
         tree = Tree(folder, args.convert, args.helper)
         try:
             for case in (converts_into_the_drawings_folder, used_as_it_stands, several_files,
-                         failures, error_box, starts_the_program):
+                         failures, leaves_no_half_conversion, error_box, starts_the_program):
                 case(folder, tree, args)
         except (Failure, subprocess.SubprocessError) as failure:
             print("FAIL:", failure)

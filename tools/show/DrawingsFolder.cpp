@@ -2,6 +2,7 @@
 
 #include "NumberedName.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +69,17 @@ QString DrawingsFolder() {
         throw DrawingsFolderError("Cannot make the folder " + Local(folder) + ": " +
                                   error.message());
     return folder;
+}
+
+void RemoveStaleConversions(const QString& folder) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    // ".converting-XXXXXX.dxf" and the converter's own ".plimsek-convert-XXXXXX".
+    const QStringList names = {QString(ConvertingPrefix) + "??????.dxf",
+                               QStringLiteral(".plimsek-convert-??????")};
+    const QFileInfoList found =
+        QDir(folder).entryInfoList(names, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& file : found)
+        if (file.lastModified().toUTC() < before) QFile::remove(file.absoluteFilePath());
 }
 
 QString NumberedName(const QString& fileName, int number) {

@@ -18,6 +18,15 @@ public:
 // DrawingsFolderError.
 QString DrawingsFolder();
 
+// The prefix of the hidden files a conversion is written into before it is kept.
+inline constexpr char ConvertingPrefix[] = ".converting-";
+
+// Removes what conversions killed before they ended left in `folder`: hidden
+// files of ConvertingPrefix (and the converter's own temporary files made
+// from their names) that have not changed for a minute, so that a conversion
+// running beside this one keeps its file. Failures are left for the next time.
+void RemoveStaleConversions(const QString& folder);
+
 // The name a drawing called `fileName` is kept under (NumberedName.h).
 QString NumberedName(const QString& fileName, int number);
 
