@@ -203,7 +203,9 @@ long WriteGarden(const fs::path& path, long beds) {
 // Short lines strewn over a square of side a tenth of their number's square
 // root (about ten to a square unit), at angles and lengths of 0.5 to 1.5 from
 // a fixed sequence, and with `stray`, one more line 10^5 units away: a detail
-// and a far stray, which once made the join's tolerance span the whole detail.
+// and a far piece, which once made the join's tolerance span the whole detail.
+// The far line is as long as a fiftieth of the detail's lines together, too
+// long to be left out as a stray, so that the detail is joined beside it.
 long WriteCluster(const fs::path& path, long lines, bool stray) {
     DxfWriter dxf(path, 4);
     dxf.Header("AC1009");
@@ -222,7 +224,7 @@ long WriteCluster(const fs::path& path, long lines, bool stray) {
         const double angle = 6.283185307179586 * next(), length = 0.5 + next();
         dxf.Line(handle++, x, y, x + length * std::cos(angle), y + length * std::sin(angle));
     }
-    if (stray) dxf.Line(handle++, 1e5, 1e5, 1e5 + 1, 1e5);
+    if (stray) dxf.Line(handle++, 1e5, 1e5, 1e5 + 0.02 * double(lines), 1e5);
     dxf.End();
     return lines + (stray ? 1 : 0);
 }

@@ -72,7 +72,9 @@ QByteArray ClusterAndStray(int lines) {
         const double x = 10 * next(), y = 10 * next(), angle = 6.283 * next();
         text += Line(x, y, x + 0.3 * std::cos(angle), y + 0.3 * std::sin(angle));
     }
-    return Drawing(text + Line(1e5, 1e5, 1e5 + 1, 1e5));
+    // Too long to be left out as a stray (a fiftieth of the rest), so the
+    // short lines are joined beside it.
+    return Drawing(text + Line(1e5, 1e5, 1e5 + 0.3 * lines / 50, 1e5));
 }
 
 } // namespace
