@@ -5,11 +5,11 @@
 // OUTPUT, a PNG of the drawing as Plimsek shows it when complete. It needs no
 // display. On any failure it exits non-zero and OUTPUT is not written.
 
-#include "OutputFile.h"
 #include "ProcessLimits.h"
 #include "ShownDrawing.h"
 #include "ThumbnailImage.h"
 #include "ThumbnailOptions.h"
+#include "ThumbnailOutput.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -53,9 +53,8 @@ int main(int argc, char** argv) {
         QBuffer buffer(&png);
         if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
             return Fail("cannot make the picture of " + input);
-        convert::WriteWhole(
-            options.output, options.input,
-            std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        WriteThumbnail(options.output, options.input,
+                       std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
     } catch (const std::bad_alloc&) {
         return Fail(input + ": too large a drawing for a thumbnail");
     } catch (const std::exception& e) {
