@@ -3,10 +3,12 @@
 back pixel by pixel, the names it takes, what it does with a file that cannot
 be drawn, and that it writes no file but its output.
 
-usage: thumbnail_test.py PLIMSEK-THUMBNAIL FIXTURES"""
+usage: thumbnail_test.py PLIMSEK-THUMBNAIL FIXTURES [--sanitized]"""
 
 import os
 import re
+import resource
+import signal
 import shutil
 import subprocess
 import sys
@@ -17,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pngread import read_png  # noqa: E402
 
 PROGRAM = FIXTURES = None
+SANITIZED = False  # the sanitizers' shadow memory needs an unbounded address space
 MARGIN = 3  # pixels around the drawing: half the widest stroke and one
 failures = []
 
@@ -204,6 +207,80 @@ def command_lines(folder):
         check(not os.listdir(folder), "%s: wrote %s" % (args, os.listdir(folder)))
 
 
+def proc_limits(pid):
+    """The bounds a running process has, as /proc tells them (soft, hard)."""
+    with open("/proc/%d/limits" % pid) as f:
+        text = f.read()
+    found = {}
+    for name in ("Max cpu time", "Max address space", "Max core file size"):
+        m = re.search(re.escape(name) + r" +(\S+) +(\S+)", text)
+        found[name] = (m.group(1), m.group(2))
+    return found
+
+
+def bounded(folder):
+    """The bounds of the running process, read while it is held at its end by
+    an output that is a FIFO, until the test reads the picture from it. Rows:
+    the bound on processor seconds the host set, or none, and the bounds
+    expected then."""
+    rows = [
+        (None, {"Max cpu time": ("10", "11"), "Max core file size": ("0", "0")}),
+        (5, {"Max cpu time": ("5", "5"), "Max core file size": ("0", "0")}),  # never raised
+    ]
+    for host_bound, expected in rows:
+        if not SANITIZED:
+            expected = dict(expected, **{"Max address space": ("1073741824", "1073741824")})
+        out = os.path.join(folder, "fifo.png")
+        os.mkfifo(out)
+
+        def host_limit(bound=host_bound):
+            if bound is not None:
+                resource.setrlimit(resource.RLIMIT_CPU, (bound, bound))
+        child = subprocess.Popen([PROGRAM, os.path.join(FIXTURES, "polylines.dxf"), out],
+                                 preexec_fn=host_limit, stderr=subprocess.DEVNULL)
+        # Once it waits for a reader of its output, it has all its bounds.
+        for _ in range(600):
+            with open("/proc/%d/wchan" % child.pid) as f:
+                if f.read() == "wait_for_partner":
+                    break
+            subprocess.run(["sleep", "0.05"])
+        seen = proc_limits(child.pid)
+        with open(out, "rb") as f:
+            picture = f.read()
+        check(child.wait(timeout=30) == 0, "bounds %s: status %s" % (host_bound, child.returncode))
+        check(picture.startswith(b"\x89PNG"), "bounds %s: no picture through the FIFO" % host_bound)
+        for name, values in expected.items():
+            check(seen.get(name) == values,
+                  "bounds %s: %s %s, not %s" % (host_bound, name, seen.get(name), values))
+        os.remove(out)
+
+    # Blocks placed in blocks, 20 times 8 deep: far more work than a thumbnail
+    # may take. Under the host's bound of one processor second it ends quickly
+    # however it ends (refused, or killed at the bound), and leaves nothing: no
+    # output, no core file in the working folder.
+    text = ("  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nB0\n 70\n0\n 10\n0\n 20\n0\n"
+            "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDBLK\n")
+    for depth in range(1, 9):
+        text += "  0\nBLOCK\n  8\n0\n  2\nB%d\n 70\n0\n 10\n0\n 20\n0\n" % depth
+        for i in range(20):
+            text += "  0\nINSERT\n  8\n0\n  2\nB%d\n 10\n%g\n 20\n%g\n" % (depth - 1, i * 0.1,
+                                                                          i * 0.07)
+        text += "  0\nENDBLK\n"
+    text += ("  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\n0\n  2\nB8\n"
+             " 10\n0\n 20\n0\n  0\nENDSEC\n  0\nEOF\n")
+    bomb = os.path.join(folder, "bomb.dxf")
+    with open(bomb, "w") as f:
+        f.write(text)
+    cwd = os.path.join(folder, "cwd")
+    os.mkdir(cwd)
+    child = subprocess.run([PROGRAM, bomb, os.path.join(cwd, "bomb.png")], cwd=cwd,
+                           capture_output=True, timeout=60,
+                           preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CPU, (1, 1)))
+    check(child.returncode in (1, -signal.SIGXCPU, -signal.SIGKILL),
+          "the block bomb: status %d" % child.returncode)
+    check(not os.listdir(cwd), "the block bomb: left %s" % os.listdir(cwd))
+
+
 # strace -f -o starts every line with the process id.
 WRITES = re.compile(r'^\d+ +(\w+)\((.*)\) += (-?\d+)')
 WRITE_FLAGS = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC")
@@ -256,9 +333,11 @@ def nothing_written_but_the_output(folder):
 
 def main():
     global PROGRAM, FIXTURES
+    global SANITIZED
     PROGRAM, FIXTURES = (os.path.abspath(a) for a in sys.argv[1:3])
+    SANITIZED = "--sanitized" in sys.argv[3:]
     for case in [pictures, strokes_break_at_separators, names, failures_write_nothing,
-                 outputs_written, command_lines, nothing_written_but_the_output]:
+                 outputs_written, command_lines, nothing_written_but_the_output, bounded]:
         with tempfile.TemporaryDirectory() as folder:
             print("--", case.__name__, flush=True)
             case(folder)
