@@ -56,7 +56,8 @@ public slots:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 5 || argc % 2 != 1) {
-        std::fprintf(stderr, "usage: thumbnail_queue SECONDS FLAVOR URI MIME-TYPE [URI MIME-TYPE ...]\n");
+        std::fprintf(stderr,
+                     "usage: thumbnail_queue SECONDS FLAVOR URI MIME-TYPE [URI MIME-TYPE ...]\n");
         return 2;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
