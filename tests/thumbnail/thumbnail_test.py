@@ -30,9 +30,13 @@ def check(condition, message):
         print("FAIL: " + message, flush=True)
 
 
+# A thumbnail host may run with no display at all.
+NO_DISPLAY = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+
+
 def run(*args, cwd=None, env=None, timeout=30):
     return subprocess.run([PROGRAM, *args], capture_output=True, text=True, cwd=cwd,
-                          env=env, timeout=timeout)
+                          env=env or NO_DISPLAY, timeout=timeout)
 
 
 def near_lit(picture, x, y, reach):
@@ -237,7 +241,7 @@ def bounded(folder):
             if bound is not None:
                 resource.setrlimit(resource.RLIMIT_CPU, (bound, bound))
         child = subprocess.Popen([PROGRAM, os.path.join(FIXTURES, "polylines.dxf"), out],
-                                 preexec_fn=host_limit, stderr=subprocess.DEVNULL)
+                                 preexec_fn=host_limit, stderr=subprocess.DEVNULL, env=NO_DISPLAY)
         # Once it waits for a reader of its output, it has all its bounds.
         for _ in range(600):
             with open("/proc/%d/wchan" % child.pid) as f:
@@ -274,7 +278,7 @@ def bounded(folder):
     cwd = os.path.join(folder, "cwd")
     os.mkdir(cwd)
     child = subprocess.run([PROGRAM, bomb, os.path.join(cwd, "bomb.png")], cwd=cwd,
-                           capture_output=True, timeout=60,
+                           capture_output=True, timeout=60, env=NO_DISPLAY,
                            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CPU, (1, 1)))
     check(child.returncode in (1, -signal.SIGXCPU, -signal.SIGKILL),
           "the block bomb: status %d" % child.returncode)
@@ -296,7 +300,7 @@ def nothing_written_but_the_output(folder):
     home, cwd, outputs = (os.path.join(folder, n) for n in ("home", "cwd", "outputs"))
     for d in (home, cwd, outputs):
         os.mkdir(d)
-    env = dict(os.environ, HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
+    env = dict(NO_DISPLAY, HOME=home, XDG_CACHE_HOME=os.path.join(home, ".cache"),
                XDG_CONFIG_HOME=os.path.join(home, ".config"), TMPDIR=home)
     for name in ["lines.dxf", "polylines.dxf", "broken.dxf"]:
         out = os.path.join(outputs, "out.png")
