@@ -3,8 +3,8 @@
 // lists, next to whole `gdk-pixbuf-thumbnailer -s 256 IN.png OUT.png` runs, the
 // desktop's own thumbnailer for pictures, in turns so both see the same warm
 // page cache. Its PNG is the drawing's own thumbnail (the same size, so it is
-// decoded and written again, not scaled), and again at 1024 pixels, scaled
-// down as a photo of a folder is. Reports the medians and the peak memory.
+// decoded and written again, not scaled), and again at 1024 pixels, which it
+// scales down as it does a photo. Reports the medians and the peak memory.
 //
 //   bench_thumbnail PLIMSEK_THUMBNAIL [RUNS] [PART.dxf]
 //

@@ -3,10 +3,6 @@
 #include "DrawOrder.h"
 #include "Tables.h"
 
-#include <QPainter>
-#include <QPen>
-#include <QPointF>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,9 +14,6 @@ namespace {
 // in the file), drawn in lines three pixels wide.
 constexpr double ScreenPixelsPerUnit = 1080.0 / 10.0;
 constexpr double ScreenStrokePixels = 3.0;
-
-// One strip at a time, in place: no table of the drawing's size is built.
-QPointF StripPoints[DrawPointsSize];
 
 struct Extent {
     double left = 0, right = 0, bottom = 0, top = 0;
@@ -60,7 +53,7 @@ double StrokeWidth(double pixelsPerUnit) {
                       ScreenStrokePixels);
 }
 
-QImage DrawThumbnail(int size) {
+GrayPicture DrawThumbnail(int size) {
     Extent extent;
     ForEachStrip([&](std::int32_t first, std::int32_t end) {
         for (std::int32_t k = first; k < end; ++k)
@@ -81,21 +74,16 @@ QImage DrawThumbnail(int size) {
     const double offsetX = (width - (extent.right - extent.left) * scale) / 2;
     const double offsetY = (height - (extent.top - extent.bottom) * scale) / 2;
 
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, StrokeWidth(scale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    GrayPicture picture(width, height);
+    const double strokeWidth = StrokeWidth(scale);
+    const auto pixelX = [&](const Point3& p) { return offsetX + (p.x - extent.left) * scale; };
+    const auto pixelY = [&](const Point3& p) { return offsetY + (extent.top - p.y) * scale; };
     ForEachStrip([&](std::int32_t first, std::int32_t end) {
-        int n = 0;
-        for (std::int32_t k = first; k < end; ++k, ++n)
-            StripPoints[n] = QPointF(offsetX + (DrawPoints[k].x - extent.left) * scale,
-                                     offsetY + (extent.top - DrawPoints[k].y) * scale);
-        painter.drawPolyline(StripPoints, n);
+        for (std::int32_t k = first + 1; k < end; ++k)
+            picture.DrawLine(pixelX(DrawPoints[k - 1]), pixelY(DrawPoints[k - 1]),
+                             pixelX(DrawPoints[k]), pixelY(DrawPoints[k]), strokeWidth);
     });
-    painter.end();
-    return image;
+    return picture;
 }
 
 } // namespace plimsek

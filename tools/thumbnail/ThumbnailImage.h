@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QImage>
+#include "GrayPicture.h"
 
 namespace plimsek {
 
 // The finished screen of the drawing now in the tables, framed to the
 // drawing: every stroke of the draw order, white on black, its larger side
-// `size` pixels and the drawing's proportions kept. A null image when nothing
-// would be drawn, or when its memory cannot be had.
-QImage DrawThumbnail(int size);
+// `size` pixels and the drawing's proportions kept. An empty picture when
+// nothing would be drawn. Throws std::bad_alloc.
+GrayPicture DrawThumbnail(int size);
 
 // How wide its strokes are for a picture of `pixelsPerUnit` (table units):
 // as wide beside the drawing as the screen's three pixels on a screen 1080

@@ -11,10 +11,6 @@
 #include "ThumbnailOptions.h"
 #include "ThumbnailOutput.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -46,15 +42,12 @@ int main(int argc, char** argv) {
     const std::string input = options.input.string();
     try {
         LoadShownDrawing(options.input);
-        const QImage image = DrawThumbnail(options.size);
-        if (image.isNull()) return Fail(input + ": nothing to draw");
+        const GrayPicture picture = DrawThumbnail(options.size);
+        if (picture.empty()) return Fail(input + ": nothing to draw");
         // The whole PNG first, so that the file is written in one go.
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-            return Fail("cannot make the picture of " + input);
-        WriteThumbnail(options.output, options.input,
-                       std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        const std::string png = EncodePng(picture);
+        if (png.empty()) return Fail("cannot make the picture of " + input);
+        WriteThumbnail(options.output, options.input, png);
     } catch (const std::bad_alloc&) {
         return Fail(input + ": too large a drawing for a thumbnail");
     } catch (const std::exception& e) {
