@@ -84,6 +84,19 @@ def pictures(folder):
             check(near_lit(p, *at(p, fx, fy), reach), "%s: no line at %s" % (case, (fx, fy)))
         for fx, fy in OFF_THE_LINES:
             check(p.gray(*at(p, fx, fy)) == 0, "%s: not black at %s" % (case, (fx, fy)))
+        # The rectangle's sides unbroken: every column of the top and bottom
+        # sides, every row of the left and right ones, has a pixel at least
+        # half lit on the line.
+        top, bottom = at(p, 0, 0)[1], at(p, 0, 1)[1]
+        left, right = at(p, 0, 0)[0], at(p, 1, 0)[0]
+        for y in (top, bottom):
+            gaps = [x for x in range(left, right + 1)
+                    if not any(p.lit(x, j) for j in range(y - 1, y + 2))]
+            check(not gaps, "%s: the side at row %d has gaps at %s" % (case, y, gaps[:5]))
+        for x in (left, right):
+            gaps = [y for y in range(top, bottom + 1)
+                    if not any(p.lit(i, y) for i in range(x - 1, x + 2))]
+            check(not gaps, "%s: the side at column %d has gaps at %s" % (case, x, gaps[:5]))
         for x, y in [(0, 0), (p.width - 1, 0), (0, p.height - 1), (p.width - 1, p.height - 1)]:
             check(p.gray(x, y) == 0, "%s: corner %d,%d not black" % (case, x, y))
         # White on black: every pixel is a grey, and the lines are white.
