@@ -18,8 +18,10 @@ constexpr double ScreenStrokePixels = 3.0;
 struct Extent {
     double left = 0, right = 0, bottom = 0, top = 0;
     bool empty = true;
+    bool finite = true;
 
     void add(const Point3& p) {
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
         if (empty) {
             left = right = p.x;
             bottom = top = p.y;
@@ -60,7 +62,9 @@ GrayPicture DrawThumbnail(int size) {
             extent.add(DrawPoints[k]);
     });
     const double span = std::max(extent.right - extent.left, extent.top - extent.bottom);
-    if (extent.empty || !(span > 0)) return {};
+    // The display's rules and the converter keep every point within +-5;
+    // a point that is no number would make no pixel, so no picture is made.
+    if (extent.empty || !extent.finite || !(span > 0)) return {};
 
     // Half the widest stroke and a pixel keep the outermost lines whole.
     const double margin = std::ceil(ScreenStrokePixels / 2) + 1;
