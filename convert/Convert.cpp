@@ -51,15 +51,19 @@ ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesys
     if (!toStandardOutput && SameFile(out, in))
         throw ConvertError(PathText(out) +
                            " is the drawing being converted: write to another file");
-    DrawingData data;
-    ReadDrawingFile(in, data);
     ConvertReport report;
-    const std::string text = MakeDrawing(std::move(data), report);
+    const std::string text = ConvertToText(in, report);
     if (toStandardOutput)
         WriteStandardOutput(text);
     else
         WriteWhole(out, in, text);
     return report;
+}
+
+std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report) {
+    DrawingData data;
+    ReadDrawingFile(in, data);
+    return MakeDrawing(std::move(data), report);
 }
 
 bool ShowsAsItStands(const std::filesystem::path& in) {

@@ -66,6 +66,10 @@ public:
 // when `in` cannot be opened or read.
 ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out);
 
+// The text ConvertDrawing would write for `in`, kept in memory: for those
+// that only look at the result, and must write no file. Throws as ConvertDrawing.
+std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report);
+
 // Whether the display already shows `in` well as it stands: only old-style
 // POLYLINEs in the model space (no bulges, no curve or spline fitting, not
 // closed, no blocks, nothing on hidden layers or in paper space), every vertex

@@ -165,6 +165,7 @@ def main():
                 data_beside_program()
                 shows_default_drawing(args.probe)
                 opens_with_plimsek(args.probe)
+                makes_thumbnails()
                 version = run("/usr/libexec/xscreensaver/plimsek-saver", "--version")
                 check(re.fullmatch(r"plimsek-saver \d+\.\d+\.\d+\n", version),
                       "plimsek-saver --version: %r" % version)
@@ -183,6 +184,21 @@ def main():
                                    capture_output=True)
     print("passed in %.1f s" % (time.monotonic() - started))
     return 0
+
+
+def makes_thumbnails():
+    """The installed thumbnailer entry names the installed program by its
+    full path, for the DXF type, and that program makes a PNG thumbnail."""
+    entry = "/usr/share/thumbnailers/plimsek.thumbnailer"
+    with open(entry) as f:
+        text = f.read()
+    check("\nExec=/usr/bin/plimsek-thumbnail -s %s %i %o\n" in text and "image/vnd.dxf;" in text,
+          "%s: %r" % (entry, text))
+    with scratch() as folder:
+        out = os.path.join(folder, "1.png")
+        run("/usr/bin/plimsek-thumbnail", "-s", "128", os.path.join(PROGRAM_DIR, "1.dxf"), out)
+        with open(out, "rb") as f:
+            check(f.read(8) == b"\x89PNG\r\n\x1a\n", "the installed thumbnailer wrote no PNG")
 
 
 def opens_with_plimsek(probe):
