@@ -208,6 +208,7 @@ void TfrmGL::FormDestroy() {
 bool TfrmGL::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::UpdateRequest:
+        Picture.ShowWhole(); // asked for by the window system, not by a tick
         RunHandler([this] { FormPaint(); });
         return true;
     case QEvent::Close: {
@@ -225,6 +226,7 @@ bool TfrmGL::event(QEvent* event) {
 
 void TfrmGL::exposeEvent(QExposeEvent*) {
     if (!isExposed()) return;
+    Picture.ShowWhole();
     RunHandler([this] {
         ApplyProjection();
         FormPaint();

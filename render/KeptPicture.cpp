@@ -131,8 +131,11 @@ void KeptPicture::Paint() {
         glColor3f(1.0f, 1.0f, 1.0f);
         glLineWidth(LineWidth);
         DrawStrips(Last, last);
-        BoxAddedStrips(Last, last, width, height);
+        if (Shown) BoxAddedStrips(Last, last, width, height);
+    } else if (Shown) {
+        ChangedBox = PixelBox{}; // a tick that adds nothing on the frame
     }
+    Shown = true;
     Last = last;
     // Each frame's strips go to the rasteriser on their own: Mesa's software
     // one draws strips added in several frames but rasterised in one batch a

@@ -45,11 +45,15 @@ public:
 
     bool Keeps() const { return InWindow; }
 
-    // Where the last Paint() changed what the window showed, all that a
-    // front end has to put on the screen: the frame's whole extent when the
-    // frame was drawn whole or added nothing (a repaint, after an exposure),
-    // else the box around the strips it added, their width and a pixel more
-    // on every side. Empty when the strips added lie wholly off the frame.
+    // What the screen shows of the window was lost, or may have been (an
+    // exposure, a repaint the window system asked for): the next frame goes
+    // to the screen whole, though the picture kept in the window is whole.
+    void ShowWhole() { Shown = false; }
+
+    // What the last Paint() has to put on the screen: the frame's whole
+    // extent when the frame was drawn whole or after ShowWhole(), else the
+    // box around the strips it added, their width and a pixel more on every
+    // side; empty when it added nothing, or nothing on the frame.
     const PixelBox& Changed() const { return ChangedBox; }
 
     // Whether the frame's size (the viewport) is not the one of the kept
@@ -68,6 +72,7 @@ private:
     int Height = 0;
     std::uint32_t Version = 0;
     std::int32_t Last = -1;
+    bool Shown = false; // the screen shows what was drawn so far
     PixelBox ChangedBox;
 };
 

@@ -309,6 +309,36 @@ private slots:
         SetFrameView(Side, Side);
     }
 
+    // What goes to the screen: the whole frame where it was drawn whole and
+    // after an exposure, only the box of what a tick added otherwise, and
+    // nothing for a tick that added nothing on the frame.
+    void theScreenGetsWhatChanged() {
+        KeptPicture picture;
+        picture.KeepInWindow(true);
+        FillDrawPoints({{20, 60}, {80, 60}, {80, 100}, {80, 140}, Separator});
+        test::FrameCapture capture(QSize(Side, Side));
+        SetFrameView(Side, Side);
+        auto paint = [&](int progress) {
+            DrawProgress = progress;
+            picture.Paint();
+            const KeptPicture::PixelBox box = picture.Changed();
+            return QRect(box.left, box.bottom, box.width, box.height);
+        };
+        const QRect whole(0, 0, Side, Side);
+        QCOMPARE(paint(1), whole); // the first frame
+        QCOMPARE(paint(1), QRect());
+        // The segment from pixel (80, 60) to (80, 100), pixel centres, widened
+        // by half the line's width and a pixel: pixels 78..82 and 58..102.
+        QCOMPARE(paint(2), QRect(QPoint(78, 58), QPoint(82, 102)));
+        picture.ShowWhole();
+        QCOMPARE(paint(2), whole);
+        picture.ShowWhole();
+        QCOMPARE(paint(3), whole);
+        paint(4);
+        QCOMPARE(paint(6), QRect()); // only separators
+        QCOMPARE(paint(1), whole);   // the cycle starts over
+    }
+
     // A repaint between ticks (an exposure) shows the frame as it was.
     void repaintShowsTheSameFrame() {
         LoadDrawing(DEFAULT_DRAWING);
