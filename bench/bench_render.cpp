@@ -323,6 +323,8 @@ public:
     }
     void CloseMainWindow() override {}
     bool Keeps() const { return Kept.Keeps(); }
+    // As the windows do for an exposure: the next frame goes to the screen whole.
+    void Exposed() { Kept.ShowWhole(); }
 
     bool Draw = true;
     Frames Kind = Frames::Kept;
@@ -557,7 +559,10 @@ int main(int argc, char* argv[]) {
 
     // A repaint between ticks (an exposure) of the whole drawing.
     DrawProgress = PointCount;
-    const Result paint = Measure(repeats, [&] { host.PaintFrame(); });
+    const Result paint = Measure(repeats, [&] {
+        host.Exposed();
+        host.PaintFrame();
+    });
 
     // Ticks at a steady pace, each with its frame, then the clock alone.
     DrawProgress = 0;
