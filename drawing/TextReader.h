@@ -139,7 +139,7 @@ inline const char* TextReader::findLineEnd(const char* p, const char* end) {
     while (at < stop) {
         if (at - block_ >= BlockSize) findEndsInBlock(at & ~(BlockSize - 1));
         const std::uint64_t ends = blockEnds_ >> (at - block_);
-        if (ends != 0) return std::min<const char*>(buffer_ + at + std::countr_zero(ends), end);
+        if (ends != 0) return buffer_ + at + std::countr_zero(ends); // before end_, so end
         at = block_ + BlockSize;
     }
     return end;
