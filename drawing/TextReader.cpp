@@ -68,6 +68,7 @@ bool TextReader::fill() {
         discarded_ += pos_;
         end_ -= pos_;
         pos_ = 0;
+        std::memset(buffer_ + end_, 0, BlockSize); // the moved bytes left copies behind
     }
     std::size_t n = source_.read(buffer_ + end_, BufferSize - end_);
     if (n == 0) {
