@@ -123,8 +123,8 @@ private:
     static constexpr std::size_t NoBlock = BufferSize + BlockSize;
     std::size_t block_ = NoBlock;
     std::uint64_t blockEnds_ = 0;
-    // A block that holds end_, or a word read at it, runs past it: the
-    // BlockSize bytes after end_ are kept zero, no line end.
+    // A block that holds end_ runs past it: the BlockSize bytes after end_
+    // are kept zero.
     char buffer_[BufferSize + BlockSize];
 };
 
@@ -139,21 +139,6 @@ private:
 inline const char* TextReader::findLineEnd(const char* p, const char* end) {
     std::size_t at = static_cast<std::size_t>(p - buffer_);
     const std::size_t stop = static_cast<std::size_t>(end - buffer_);
-    // Outside the block whose ends are known, a line shorter than eight bytes
-    // shows its end in one word, with no new block to look at: the buffer's
-    // zeros after end_ are no line end.
-    if (at - block_ >= BlockSize) {
-        if constexpr (std::endian::native == std::endian::little) {
-            constexpr std::uint64_t Ones = 0x0101010101010101;
-            constexpr std::uint64_t Highs = 0x8080808080808080;
-            std::uint64_t bytes;
-            std::memcpy(&bytes, p, 8);
-            const std::uint64_t cr = bytes ^ (Ones * '\r');
-            const std::uint64_t lf = bytes ^ (Ones * '\n');
-            const std::uint64_t ends = (((cr - Ones) & ~cr) | ((lf - Ones) & ~lf)) & Highs;
-            if (ends != 0) return p + std::countr_zero(ends) / 8;
-        }
-    }
     while (at < stop) {
         if (at - block_ >= BlockSize) findEndsInBlock(at & ~(BlockSize - 1));
         const std::uint64_t ends = blockEnds_ >> (at - block_);
