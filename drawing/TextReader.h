@@ -169,13 +169,14 @@ inline bool TextReader::readPlainGroupCode(std::int32_t& code) {
     if (end_ - pos_ < 2) return false;
     const char* const last = buffer_ + end_ - 1; // a CR's LF stays in reach
     const char* p = buffer_ + pos_;
-    while (p < last && *p == ' ')
+    // The zero after end_ stops both runs, so they need no bound of their own.
+    while (*p == ' ')
         ++p;
     const char* const digits = p;
     std::int32_t value = 0;
-    while (p < last && *p >= '0' && *p <= '9' && p - digits < 9)
+    while (*p >= '0' && *p <= '9' && p - digits < 9)
         value = value * 10 + (*p++ - '0');
-    if (p == digits || p == last || (*p != '\r' && *p != '\n')) return false;
+    if (p == digits || p >= last || (*p != '\r' && *p != '\n')) return false;
     if (*p++ == '\r' && *p == '\n') ++p;
     pos_ = p - buffer_;
     code = value;
