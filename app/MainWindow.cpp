@@ -212,6 +212,7 @@ void TfrmGL::FormDestroy() {
 bool TfrmGL::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::UpdateRequest:
+        Picture.ShowWhole(); // asked for by the window system, not by a tick
         RunHandler([this] { FormPaint(); });
         return true;
     case QEvent::Close: {
@@ -229,6 +230,7 @@ bool TfrmGL::event(QEvent* event) {
 
 void TfrmGL::exposeEvent(QExposeEvent*) {
     if (!isExposed()) return;
+    Picture.ShowWhole();
     RunHandler([this] {
         ApplyProjection();
         FormPaint();

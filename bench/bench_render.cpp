@@ -1,6 +1,9 @@
 // The cost of one frame of a full drawing and of one animation tick, and
-// proof that our code allocates in neither. Needs a display with OpenGL: run
-// it under xvfb-run -a -s "-screen 0 1024x768x24" build/bench/bench_render
+// proof that our code allocates in neither. It starts an Xvfb of its own, of
+// the size given (1920x1080 unless told), and counts that server's CPU next
+// to its own: a frame is put on the screen by the server, whose work the
+// program's figures alone would leave out.
+//   build/bench/bench_render [REPEATS] [WIDTHxHEIGHT]
 // Counts operator new and, on glibc, every malloc, calloc, realloc and aligned
 // allocation of the UI thread, each put down to the code that asked for it:
 // ours (linked into this program), Qt's, or the OpenGL driver's and the
@@ -13,6 +16,7 @@
 #include "FrameRenderer.h"
 #include "KeptPicture.h"
 #include "MainWindow.h"
+#include "OwnXServer.h"
 #include "Projection.h"
 #include "Tables.h"
 #include "Timer.h"
@@ -34,9 +38,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
+#include <string>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #define PLIMSEK_COUNT_MALLOC 1
@@ -315,6 +323,8 @@ public:
     }
     void CloseMainWindow() override {}
     bool Keeps() const { return Kept.Keeps(); }
+    // As the windows do for an exposure: the next frame goes to the screen whole.
+    void Exposed() { Kept.ShowWhole(); }
 
     bool Draw = true;
     Frames Kind = Frames::Kept;
@@ -371,27 +381,58 @@ bool AllocatesNothingOfOurs(const Result& r) {
     return r.allocations == 0;
 }
 
+// The X server's CPU time so far, from Linux's /proc: the nanoseconds every
+// thread of it has run, which the scheduler counts exactly (the stat line's
+// clock ticks are too coarse for a frame).
+pid_t ServerPid = -1;
+double ServerCpuSeconds() {
+    if (ServerPid <= 0) return 0;
+    const std::string tasks = "/proc/" + std::to_string(ServerPid) + "/task";
+    double seconds = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::FILE* file = std::fopen((task.path() / "schedstat").c_str(), "r");
+        if (file == nullptr) continue;
+        unsigned long long nanoseconds = 0;
+        if (std::fscanf(file, "%llu", &nanoseconds) == 1) seconds += double(nanoseconds) / 1e9;
+        std::fclose(file);
+    }
+    return seconds;
+}
+
 // The mean time of the frames of `ticks` consecutive ticks from entry `from`
 // on, each adding its three entries to the frame before, as the animation
-// draws them; `sweeps` times over, starting each afresh.
-double FrameNanoseconds(BenchHost& host, Frames kind, std::int32_t from, int ticks, int sweeps) {
+// draws them; `sweeps` times over, starting each afresh. Next to it, the X
+// server's CPU time a frame, up to a round trip that has it done with them.
+struct FrameCost {
+    double nanoseconds;
+    double serverNanoseconds;
+};
+
+FrameCost FrameNanoseconds(BenchHost& host, Frames kind, std::int32_t from, int ticks, int sweeps) {
     host.Kind = kind;
     double total = 0;
+    double server = 0;
     for (int sweep = 0; sweep < sweeps; ++sweep) {
         DrawProgress = from;
         host.PaintFrame(); // the picture so far, as the ticks before left it
+        QGuiApplication::sync();
+        const double serverBefore = ServerCpuSeconds();
         const auto start = Clock::now();
         for (int i = 0; i < ticks; ++i) {
             DrawProgress += EntriesPerTick;
             host.PaintFrame();
         }
         total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        QGuiApplication::sync();
+        server += (ServerCpuSeconds() - serverBefore) * 1e9;
     }
-    return total / (double(ticks) * sweeps);
+    return {total / (double(ticks) * sweeps), server / (double(ticks) * sweeps)};
 }
 
 // Frames at the start, the middle and the end of a cycle of the whole table,
-// on the kept picture and drawn whole, next to a bare clear and swap.
+// on the kept picture and drawn whole, next to a bare clear and swap: the
+// program's time a frame, and the server's CPU a frame with it.
 void CompareFramesAlongACycle(BenchHost& host, int sweeps) {
     constexpr int Ticks = 60;
     const std::int32_t span = Ticks * EntriesPerTick;
@@ -400,13 +441,23 @@ void CompareFramesAlongACycle(BenchHost& host, int sweeps) {
     for (const int percent : {0, 50, 100}) {
         const std::int32_t from =
             std::clamp<std::int32_t>(PointCount * percent / 100 - span / 2, 0, PointCount - span);
-        const double kept = FrameNanoseconds(host, Frames::Kept, from, Ticks, sweeps);
-        const double whole = FrameNanoseconds(host, Frames::Whole, from, Ticks, sweeps);
-        const double bare = FrameNanoseconds(host, Frames::Bare, from, Ticks, sweeps);
+        const FrameCost kept = FrameNanoseconds(host, Frames::Kept, from, Ticks, sweeps);
+        const FrameCost whole = FrameNanoseconds(host, Frames::Whole, from, Ticks, sweeps);
+        const FrameCost bare = FrameNanoseconds(host, Frames::Bare, from, Ticks, sweeps);
         char what[32];
         std::snprintf(what, sizeof what, "%3d %% (entry %d)", percent, from + span / 2);
-        std::printf("%-22s %8.0f us %8.0f us %8.0f us %9.2fx %9.2fx\n", what, kept / 1e3,
-                    whole / 1e3, bare / 1e3, kept / bare, whole / bare);
+        std::printf("%-22s %8.0f us %8.0f us %8.0f us %9.2fx %9.2fx\n", what,
+                    kept.nanoseconds / 1e3, whole.nanoseconds / 1e3, bare.nanoseconds / 1e3,
+                    kept.nanoseconds / bare.nanoseconds, whole.nanoseconds / bare.nanoseconds);
+        const double keptBoth = kept.nanoseconds + kept.serverNanoseconds;
+        const double wholeBoth = whole.nanoseconds + whole.serverNanoseconds;
+        const double bareBoth = bare.nanoseconds + bare.serverNanoseconds;
+        std::printf("%-22s %8.0f us %8.0f us %8.0f us\n", "  its X server's CPU",
+                    kept.serverNanoseconds / 1e3, whole.serverNanoseconds / 1e3,
+                    bare.serverNanoseconds / 1e3);
+        std::printf("%-22s %8.0f us %8.0f us %8.0f us %9.2fx %9.2fx\n", "  both together",
+                    keptBoth / 1e3, wholeBoth / 1e3, bareBoth / 1e3, keptBoth / bareBoth,
+                    wholeBoth / bareBoth);
     }
     host.Kind = Frames::Kept;
 }
@@ -420,11 +471,19 @@ double CpuSeconds() {
 
 // The process's CPU time while the real timer runs the last `entries` of the
 // cycle at the animation's own pace, up to the tick that starts it over.
-double CpuOfTheEnd(BenchHost& host, Frames kind, std::int32_t entries) {
+struct Cpu {
+    double program;
+    double server;
+    double Both() const { return program + server; }
+};
+
+Cpu CpuOfTheEnd(BenchHost& host, Frames kind, std::int32_t entries) {
     host.Kind = kind;
     DrawProgress = PointCount - entries;
     host.PaintFrame();
+    QGuiApplication::sync(); // what the server still had to do for the frame before
     const double before = CpuSeconds();
+    const double serverBefore = ServerCpuSeconds();
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -432,22 +491,40 @@ double CpuOfTheEnd(BenchHost& host, Frames kind, std::int32_t entries) {
     });
     poll.start(50);
     loop.exec();
-    return CpuSeconds() - before;
+    QGuiApplication::sync();
+    return {CpuSeconds() - before, ServerCpuSeconds() - serverBefore};
 }
 
 void CompareCpuOfTheLastFifth(BenchHost& host, std::int32_t entries) {
     std::printf("\nCPU over the last %d entries of the cycle, at the animation's pace:\n", entries);
-    const double kept = CpuOfTheEnd(host, Frames::Kept, entries);
-    const double bare = CpuOfTheEnd(host, Frames::Bare, entries);
-    const double whole = CpuOfTheEnd(host, Frames::Whole, entries);
-    std::printf("kept %.3f s, whole %.3f s, bare %.3f s: kept/bare %.2fx, whole/bare %.2fx\n", kept,
-                whole, bare, kept / bare, whole / bare);
+    const Cpu kept = CpuOfTheEnd(host, Frames::Kept, entries);
+    const Cpu bare = CpuOfTheEnd(host, Frames::Bare, entries);
+    const Cpu whole = CpuOfTheEnd(host, Frames::Whole, entries);
+    std::printf("program alone: kept %.3f s, whole %.3f s, bare %.3f s: kept/bare %.2fx, "
+                "whole/bare %.2fx\n",
+                kept.program, whole.program, bare.program, kept.program / bare.program,
+                whole.program / bare.program);
+    std::printf("its X server:  kept %.3f s, whole %.3f s, bare %.3f s\n", kept.server,
+                whole.server, bare.server);
+    std::printf("both together: kept %.3f s, whole %.3f s, bare %.3f s: kept/bare %.2fx, "
+                "whole/bare %.2fx\n",
+                kept.Both(), whole.Both(), bare.Both(), kept.Both() / bare.Both(),
+                whole.Both() / bare.Both());
     host.Kind = Frames::Kept;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const std::string size = argc > 2 ? argv[2] : "1920x1080";
+    const plimsek::test::OwnXServer server((size + "x24").c_str());
+    if (server.Display().isEmpty()) {
+        std::fprintf(stderr, "no Xvfb started\n");
+        return 2;
+    }
+    ServerPid = server.Pid();
+    ::setenv("DISPLAY", server.Display().constData(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     OnMeasuredThread = true;
     QGuiApplication application(argc, argv);
     QWindow window;
@@ -482,7 +559,10 @@ int main(int argc, char* argv[]) {
 
     // A repaint between ticks (an exposure) of the whole drawing.
     DrawProgress = PointCount;
-    const Result paint = Measure(repeats, [&] { host.PaintFrame(); });
+    const Result paint = Measure(repeats, [&] {
+        host.Exposed();
+        host.PaintFrame();
+    });
 
     // Ticks at a steady pace, each with its frame, then the clock alone.
     DrawProgress = 0;

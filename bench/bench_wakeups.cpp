@@ -7,7 +7,9 @@
 //
 // Two counts of the main thread, taken over the same seconds:
 // - its poll() and ppoll() calls, traced with strace -p (when strace is there
-//   and may attach): each is a return to the event loop's wait;
+//   and may attach): the event loop's waits, and libxcb's look at the X
+//   connection before each write, which returns at once; those that slept
+//   (over a millisecond) are counted apart, against the ticks a second;
 // - its voluntary context switches, as the kernel counts them in
 //   /proc/PID/task/PID/status: each time the thread slept (in poll(), or
 //   waiting for the X server's reply inside a buffer swap) and was woken.
@@ -83,29 +85,45 @@ long long OtherThreadsSwitches(qint64 pid) {
 
 struct Rates {
     double polls = -1; // -1: not traced
+    double pollWaits = -1;
     double mainThread = 0;
     double otherThreads = 0;
 };
 
-// poll() and ppoll() calls of the main thread over `seconds`, or -1.
-double TracePolls(qint64 pid, double seconds, const QString& log) {
+struct Polls {
+    double calls = -1;
+    double waits = -1;
+};
+
+// poll() and ppoll() calls of the main thread over `seconds`, and those of
+// them that slept (over a millisecond in the call): libxcb polls the X
+// connection before each write, a call that returns at once.
+Polls TracePolls(qint64 pid, double seconds, const QString& log) {
     QProcess strace;
     strace.setProcessChannelMode(QProcess::MergedChannels);
     strace.start(QStringLiteral("strace"),
-                 {QStringLiteral("-e"), QStringLiteral("trace=poll,ppoll"), QStringLiteral("-o"),
-                  log, QStringLiteral("-p"), QString::number(pid)});
-    if (!strace.waitForStarted()) return -1;
+                 {QStringLiteral("-T"), QStringLiteral("-e"), QStringLiteral("trace=poll,ppoll"),
+                  QStringLiteral("-o"), log, QStringLiteral("-p"), QString::number(pid)});
+    if (!strace.waitForStarted()) return {};
     QThread::msleep(200); // attached
     QFile::resize(log, 0);
     QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
     // One that could not attach has ended by now.
     const bool attached = strace.state() == QProcess::Running;
-    QFile traced(log);
-    long long calls = -1;
-    if (attached && traced.open(QIODevice::ReadOnly)) calls = traced.readAll().count("poll(");
     strace.terminate();
     strace.waitForFinished(5000);
-    return calls >= 0 ? calls / seconds : -1;
+    QFile traced(log);
+    if (!attached || !traced.open(QIODevice::ReadOnly)) return {};
+    long long calls = 0;
+    long long waits = 0;
+    for (const QByteArray& line : traced.readAll().split('\n')) {
+        if (!line.contains("poll(")) continue;
+        ++calls;
+        // The time in the call ends the line: <0.150012>.
+        const qsizetype open = line.lastIndexOf('<');
+        if (open >= 0 && line.mid(open + 1, line.size() - open - 2).toDouble() > 0.001) ++waits;
+    }
+    return {calls / seconds, waits / seconds};
 }
 
 // Starts the process, lets it settle, then counts for `seconds`.
@@ -126,7 +144,7 @@ Rates Measure(const QString& program, const QStringList& arguments,
     QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
     const long long main1 = Switches(pid, pid), other1 = OtherThreadsSwitches(pid);
     // Traced after the count, so the tracer's own stops do not add to it.
-    const double polls = TracePolls(pid, seconds, log);
+    const Polls polls = TracePolls(pid, seconds, log);
     if (process.state() != QProcess::Running || main0 < 0 || main1 < 0) {
         std::fprintf(stderr, "%s ended early\n", qPrintable(program));
         std::exit(1);
@@ -134,7 +152,7 @@ Rates Measure(const QString& program, const QStringList& arguments,
     process.terminate();
     if (!process.waitForFinished(5000)) process.kill();
     process.waitForFinished(5000);
-    return {polls, (main1 - main0) / seconds, (other1 - other0) / seconds};
+    return {polls.calls, polls.waits, (main1 - main0) / seconds, (other1 - other0) / seconds};
 }
 
 } // namespace
@@ -183,11 +201,14 @@ int main(int argc, char** argv) {
                     bare.mainThread, ours.mainThread, ratio);
         if (bare.polls > 0 && ours.polls >= 0)
             allWithin = allWithin && ours.polls <= 1.2 * bare.polls;
-        if (bare.polls >= 0 && ours.polls >= 0)
+        if (bare.polls >= 0 && ours.polls >= 0) {
             std::printf(
                 "  poll() calls                   bare %6.1f   Plimsek %6.1f   ratio %4.2f\n",
                 bare.polls, ours.polls, bare.polls > 0 ? ours.polls / bare.polls : 0);
-        else
+            std::printf(
+                "  poll() calls that slept        bare %6.1f   Plimsek %6.1f   ticks %5.1f\n",
+                bare.pollWaits, ours.pollWaits, 1000.0 / c.interval);
+        } else
             std::printf(
                 "  poll() calls                   not traced (strace missing or refused)\n");
         std::printf("  other threads' wake-ups        bare %6.1f   Plimsek %6.1f\n",

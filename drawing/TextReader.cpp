@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plimsek {
 
 namespace {
@@ -58,11 +62,13 @@ std::size_t MemorySource::read(char* destination, std::size_t capacity) {
 // false when the file (or a Ctrl-Z) has ended and nothing was added.
 bool TextReader::fill() {
     if (sourceDone_) return false;
+    block_ = NoBlock;
     if (pos_ > 0) {
         std::memmove(buffer_, buffer_ + pos_, end_ - pos_);
         discarded_ += pos_;
         end_ -= pos_;
         pos_ = 0;
+        std::memset(buffer_ + end_, 0, BlockSize); // the moved bytes left copies behind
     }
     std::size_t n = source_.read(buffer_ + end_, BufferSize - end_);
     if (n == 0) {
@@ -75,7 +81,32 @@ bool TextReader::fill() {
         sourceDone_ = true;
     }
     end_ += n;
+    std::memset(buffer_ + end_, 0, BlockSize);
     return n > 0;
+}
+
+// Sixteen bytes compared with CR and with LF in one step each, as SSE2 (part
+// of every x86-64) does; elsewhere byte by byte, which compilers vectorise.
+void TextReader::findEndsInBlock(std::size_t base) {
+    const char* const p = buffer_ + base;
+    std::uint64_t ends = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (std::size_t i = 0; i < BlockSize; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+        ends |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << i;
+    }
+#else
+    for (std::size_t i = 0; i < BlockSize; ++i)
+        ends |= std::uint64_t{IsLineEnd(p[i])} << i;
+#endif
+    // Past end_ nothing is a line end yet.
+    if (const std::size_t valid = end_ - base; valid < BlockSize)
+        ends &= (std::uint64_t{1} << valid) - 1;
+    block_ = base;
+    blockEnds_ = ends;
 }
 
 void TextReader::consumeLineEnd() {
@@ -152,10 +183,8 @@ void TextReader::readLineInParts(Line& line) {
 
 void TextReader::skipRestOfLine() {
     while (pos_ < end_ || fill()) {
-        const char* p = buffer_ + pos_;
         const char* end = buffer_ + end_;
-        while (p < end && !IsLineEnd(*p))
-            ++p;
+        const char* p = findLineEnd(buffer_ + pos_, end);
         pos_ = p - buffer_;
         if (p < end) {
             consumeLineEnd();
@@ -225,6 +254,12 @@ bool TextReader::readAnyGroupCode(std::int32_t& code) {
     pos_ += n;
     skipRestOfLine();
     return valid;
+}
+
+std::int32_t TextReader::readOtherGroupCode() {
+    std::int32_t code = 0;
+    if (!readAnyGroupCode(code)) throw IoError("Invalid numeric input");
+    return code;
 }
 
 namespace {

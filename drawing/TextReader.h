@@ -3,6 +3,7 @@
 #include "IoError.h"
 #include "NumberScanner.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,9 @@ class TextReader {
 public:
     static constexpr std::size_t BufferSize = 128 * 1024;
 
-    explicit TextReader(ByteSource& source) : source_(source) {}
+    explicit TextReader(ByteSource& source) : source_(source) {
+        std::memset(buffer_, 0, BlockSize); // what follows end_ is zero (see buffer_)
+    }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
@@ -96,9 +99,11 @@ public:
 
 private:
     bool fill();
-    static const char* findLineEnd(const char* p, const char* end);
+    const char* findLineEnd(const char* p, const char* end);
+    void findEndsInBlock(std::size_t base);
     bool readPlainGroupCode(std::int32_t& code);
     bool readAnyGroupCode(std::int32_t& code);
+    std::int32_t readOtherGroupCode();
     void readLineSlowly(Line& line, std::size_t scanned);
     void consumeLineEnd();
     void takeLongLine(Line& line, const char* begin, const char* end);
@@ -110,32 +115,37 @@ private:
     std::size_t end_ = 0;
     bool sourceDone_ = false;
     std::uint64_t discarded_ = 0; // bytes moved out of the buffer before pos_ 0
-    char buffer_[BufferSize];
+    // The line ends of one aligned block of the buffer: bit i is set where
+    // buffer_[block_ + i] is a CR or an LF before end_. Any change to the
+    // buffer forgets them; NoBlock is no block at all (at - NoBlock wraps
+    // around to more than BlockSize for every offset).
+    static constexpr std::size_t BlockSize = 64;
+    static constexpr std::size_t NoBlock = BufferSize + BlockSize;
+    std::size_t block_ = NoBlock;
+    std::uint64_t blockEnds_ = 0;
+    // A block that holds end_ runs past it: the BlockSize bytes after end_
+    // are kept zero.
+    char buffer_[BufferSize + BlockSize];
 };
 
 // The reader's fast paths, which every pair of a drawing goes through, are
 // here to be inlined into the loops that read pairs.
 
-// The first CR or LF in [p, end), or end. Lines are short, so they are looked
-// at eight bytes at a time rather than with one memchr call per line end byte.
+// The first CR or LF in [p, end), or end, where end is the end of the bytes
+// in the buffer. Lines are short, so rather than a search from each line's
+// start, the line ends of the block of the buffer it is in are found at once,
+// the way memchr looks at many bytes in one step, and the lines after it in
+// that block take their ends from the same mask.
 inline const char* TextReader::findLineEnd(const char* p, const char* end) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t Ones = 0x0101010101010101;
-        constexpr std::uint64_t Highs = 0x8080808080808080;
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t bytes;
-            std::memcpy(&bytes, p, 8);
-            // A byte becomes 0 where it is a CR or an LF; the lowest flagged
-            // byte of each test is exact.
-            const std::uint64_t cr = bytes ^ (Ones * '\r');
-            const std::uint64_t lf = bytes ^ (Ones * '\n');
-            const std::uint64_t ends = (((cr - Ones) & ~cr) | ((lf - Ones) & ~lf)) & Highs;
-            if (ends != 0) return p + std::countr_zero(ends) / 8;
-        }
+    std::size_t at = static_cast<std::size_t>(p - buffer_);
+    const std::size_t stop = static_cast<std::size_t>(end - buffer_);
+    while (at < stop) {
+        if (at - block_ >= BlockSize) findEndsInBlock(at & ~(BlockSize - 1));
+        const std::uint64_t ends = blockEnds_ >> (at - block_);
+        if (ends != 0) return buffer_ + at + std::countr_zero(ends); // before end_, so end
+        at = block_ + BlockSize;
     }
-    while (p < end && *p != '\r' && *p != '\n')
-        ++p;
-    return p;
+    return end;
 }
 
 inline void TextReader::readLine(Line& line) {
@@ -159,24 +169,26 @@ inline bool TextReader::readPlainGroupCode(std::int32_t& code) {
     if (end_ - pos_ < 2) return false;
     const char* const last = buffer_ + end_ - 1; // a CR's LF stays in reach
     const char* p = buffer_ + pos_;
-    while (p < last && *p == ' ')
+    // The zero after end_ stops both runs, so they need no bound of their own.
+    while (*p == ' ')
         ++p;
     const char* const digits = p;
     std::int32_t value = 0;
-    while (p < last && *p >= '0' && *p <= '9' && p - digits < 9)
+    while (*p >= '0' && *p <= '9' && p - digits < 9)
         value = value * 10 + (*p++ - '0');
-    if (p == digits || p == last || (*p != '\r' && *p != '\n')) return false;
+    if (p == digits || p >= last || (*p != '\r' && *p != '\n')) return false;
     if (*p++ == '\r' && *p == '\n') ++p;
     pos_ = p - buffer_;
     code = value;
     return true;
 }
 
+// Only the plain code is read here, so that this stays small enough to be
+// inlined into the loop of pairs; the rest, and the error, are out of line.
 inline std::int32_t TextReader::readGroupCode() {
     std::int32_t code = 0;
-    if (!readPlainGroupCode(code) && !readAnyGroupCode(code))
-        throw IoError("Invalid numeric input");
-    return code;
+    if (readPlainGroupCode(code)) return code;
+    return readOtherGroupCode();
 }
 
 inline bool TextReader::tryReadGroupCode(std::int32_t& code) {

@@ -12,7 +12,7 @@ namespace plimsek {
 void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
     glColor3f(1.0f, 1.0f, 1.0f);
-    glLineWidth(3.0f);
+    glLineWidth(LineWidth);
     DrawStrips(0, LastDrawnEntry());
 }
 

@@ -4,6 +4,9 @@
 
 namespace plimsek {
 
+// The width of every stroke, in pixels.
+inline constexpr float LineWidth = 3.0f;
+
 // Draws DrawPoints 0..DrawProgress as white three-pixel line strips on black,
 // a new strip after every separator, into whatever OpenGL framebuffer is
 // bound. Every frame on every front end comes from here, whole or in pieces

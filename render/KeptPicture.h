@@ -24,6 +24,15 @@ namespace plimsek {
 // again at its last vertex drawn.
 class KeptPicture {
 public:
+    // A rectangle of the window in OpenGL's window coordinates: its lower
+    // left corner and its size, in pixels.
+    struct PixelBox {
+        int left = 0;
+        int bottom = 0;
+        int width = 0;
+        int height = 0;
+    };
+
     // Whether the window's framebuffer keeps its frames, as its front end
     // presents them; whatever was kept is forgotten (a new context, a lost
     // one).
@@ -36,12 +45,24 @@ public:
 
     bool Keeps() const { return InWindow; }
 
+    // What the screen shows of the window was lost, or may have been (an
+    // exposure, a repaint the window system asked for): the next frame goes
+    // to the screen whole, though the picture kept in the window is whole.
+    void ShowWhole() { Shown = false; }
+
+    // What the last Paint() has to put on the screen: the frame's whole
+    // extent when the frame was drawn whole or after ShowWhole(), else the
+    // box around the strips it added, their width and a pixel more on every
+    // side; empty when it added nothing, or nothing on the frame.
+    const PixelBox& Changed() const { return ChangedBox; }
+
     // Whether the frame's size (the viewport) is not the one of the kept
     // picture, or nothing is kept yet: the next frame is drawn whole.
     bool SizeChanged() const;
 
 private:
     void ViewSize(int& width, int& height) const;
+    void BoxAddedStrips(std::int32_t first, std::int32_t last, int width, int height);
 
     bool InWindow = false;
     // What the window shows: entries 0..Last of that version of DrawPoints,
@@ -51,6 +72,8 @@ private:
     int Height = 0;
     std::uint32_t Version = 0;
     std::int32_t Last = -1;
+    bool Shown = false; // the screen shows what was drawn so far
+    PixelBox ChangedBox;
 };
 
 } // namespace plimsek

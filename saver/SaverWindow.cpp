@@ -80,6 +80,7 @@ void SaverWindow::FormPaint() {
 
 bool SaverWindow::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest) {
+        Picture.ShowWhole(); // asked for by the window system, not by a tick
         FormPaint();
         return true;
     }
@@ -87,6 +88,7 @@ bool SaverWindow::event(QEvent* event) {
 }
 
 void SaverWindow::exposeEvent(QExposeEvent*) {
+    Picture.ShowWhole();
     FormPaint();
 }
 

@@ -37,17 +37,20 @@ bool PresentsByCopy(QOpenGLContext* context) {
     return CopyToScreen != nullptr;
 }
 
-void CopyFrameToScreen() {
-    GLint view[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, view);
-    CopyToScreen(glXGetCurrentDisplay(), glXGetCurrentDrawable(), 0, 0, view[0] + view[2],
-                 view[1] + view[3]);
+// Only what the frame changed goes to the screen: the copy is the display
+// server's work, and a whole window of it at every tick costs many times
+// what the tick drew.
+void CopyFrameToScreen(const KeptPicture& picture) {
+    const KeptPicture::PixelBox& box = picture.Changed();
+    if (box.width <= 0 || box.height <= 0) return;
+    CopyToScreen(glXGetCurrentDisplay(), glXGetCurrentDrawable(), box.left, box.bottom, box.width,
+                 box.height);
 }
 #else
 bool PresentsByCopy(QOpenGLContext*) {
     return false;
 }
-void CopyFrameToScreen() {}
+void CopyFrameToScreen(const KeptPicture&) {}
 #endif
 
 } // namespace
@@ -87,7 +90,7 @@ void FormPaint(QOpenGLContext* context, QSurface* surface, KeptPicture& picture)
         if (!context->makeCurrent(surface)) return;
     }
     picture.Paint();
-    CopyFrameToScreen();
+    CopyFrameToScreen(picture);
 }
 
 } // namespace plimsek

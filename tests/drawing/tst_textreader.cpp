@@ -36,6 +36,25 @@ QString AllLines(const QByteArray& bytes, std::size_t chunk) {
     return lines.join('|');
 }
 
+// The lines of `bytes` by the rules themselves, one byte at a time: a line
+// ends at CR LF, a lone CR or a lone LF. Lines are short here.
+QString LinesByRule(const QByteArray& bytes) {
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') {
+            line += QLatin1Char(c);
+            continue;
+        }
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        lines << line;
+        line.clear();
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join('|');
+}
+
 } // namespace
 
 class TestTextReader : public QObject {
@@ -70,6 +89,46 @@ private slots:
         QFETCH(QString, lines);
         for (std::size_t chunk : Chunks)
             QCOMPARE(AllLines(bytes, chunk), lines);
+    }
+
+    // Line ends are found a block of the buffer at a time: a line end at every
+    // place of a block and of the one after it, lines that end where the
+    // bytes in the buffer do (refills of every size, the buffer full), and
+    // blocks that hold several line ends, each read as the rules say.
+    void lineEndsAtEveryPlace_data() {
+        QTest::addColumn<QByteArray>("eol");
+        QTest::addColumn<int>("before"); // bytes of whole lines before the ones looked at
+        QTest::newRow("CR LF") << QByteArray("\r\n") << 0;
+        QTest::newRow("lone CR") << QByteArray("\r") << 0;
+        QTest::newRow("lone LF") << QByteArray("\n") << 0;
+        QTest::newRow("mixed") << QByteArray("\r\n\n\r") << 0;
+        // The buffer fills up near the lines looked at, and is moved along.
+        const int nearFull = int(TextReader::BufferSize) - 150;
+        QTest::newRow("CR LF where the buffer fills") << QByteArray("\r\n") << nearFull;
+        QTest::newRow("lone CR where the buffer fills") << QByteArray("\r") << nearFull;
+    }
+    void lineEndsAtEveryPlace() {
+        QFETCH(QByteArray, eol);
+        QFETCH(int, before);
+        QByteArray start;
+        while (start.size() + 50 < before)
+            start += QByteArray(48, 'w') + "\r\n";
+        start += QByteArray(before - start.size() > 0 ? before - start.size() : 0, 'v');
+        for (int place = 0; place < 140; ++place) {
+            QByteArray bytes = start + QByteArray(place, 'a') + eol;
+            // Then lines of every length up to two blocks, and a last line without an end.
+            for (int length = 0; length < 130; length += 1 + length / 8)
+                bytes += QByteArray(length, char('b' + length % 20)) + eol.right(1 + length % 2);
+            bytes += "end";
+            const QString expected = LinesByRule(bytes);
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{64},
+                                      std::size_t{100}, std::size_t{1} << 20}) {
+                if (before > 0 && chunk < 64) continue; // a second's work, no more cases
+                QVERIFY2(AllLines(bytes, chunk) == expected,
+                         qPrintable(
+                             QStringLiteral("line end at %1, reads of %2").arg(place).arg(chunk)));
+            }
+        }
     }
 
     // Each pair as "code=value"; "error" where reading the code fails, and then

@@ -50,6 +50,30 @@ void FillDrawPoints(const QList<QPoint>& entries) {
     ++DrawPointsVersion;
 }
 
+// The drawing as loaded, `factor` times as large about the origin: at more
+// than 1 its strips run off the frame on every side.
+void ScaleDrawPoints(float factor) {
+    if (factor == 1) return;
+    for (Point3& p : DrawPoints) {
+        p.x *= factor;
+        p.y *= factor;
+    }
+    ++DrawPointsVersion;
+}
+
+// Whether `after` differs from `before` only inside `box` (OpenGL's rows,
+// as FrameCapture reads them).
+bool ChangedOnlyInside(const QImage& before, const QImage& after,
+                       const KeptPicture::PixelBox& box) {
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const bool inside = x >= box.left && x < box.left + box.width && y >= box.bottom &&
+                                y < box.bottom + box.height;
+            if (!inside && before.pixel(x, y) != after.pixel(x, y)) return false;
+        }
+    return true;
+}
+
 } // namespace
 
 class TestFrameRenderer : public QObject {
@@ -140,31 +164,40 @@ private slots:
 
     // The frames of a cycle as the clock steps it, each drawn on the kept
     // picture and compared with the same frame drawn whole, through a reload
-    // and a change of size in the middle and into the next cycle.
+    // and a change of size in the middle and into the next cycle. What a
+    // frame changed lies inside the box the front end copies to the screen.
     void keptFramesEqualWholeFrames_data() {
         QTest::addColumn<QString>("drawing");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("reloaded");
         QTest::addColumn<QSize>("resized");
+        QTest::addColumn<float>("scale");
 
         const QString full = QStringLiteral(FIXTURES "/real-pe25.dxf"); // 5,000 entries
         const QString small = QStringLiteral(DEFAULT_DRAWING);
-        QTest::newRow("a full table, square") << full << QSize(200, 200) << QString() << QSize();
+        QTest::newRow("a full table, square")
+            << full << QSize(200, 200) << QString() << QSize() << 1.0f;
         QTest::newRow("the default drawing, wide")
-            << small << QSize(640, 360) << QString() << QSize();
-        QTest::newRow("reloaded part-way") << small << QSize(320, 240) << full << QSize();
+            << small << QSize(640, 360) << QString() << QSize() << 1.0f;
+        QTest::newRow("reloaded part-way") << small << QSize(320, 240) << full << QSize() << 1.0f;
         QTest::newRow("resized part-way")
-            << full << QSize(320, 240) << QString() << QSize(240, 320);
+            << full << QSize(320, 240) << QString() << QSize(240, 320) << 1.0f;
+        QTest::newRow("strips across every edge, square")
+            << full << QSize(200, 200) << QString() << QSize() << 3.0f;
+        QTest::newRow("strips across every edge, resized part-way")
+            << small << QSize(320, 240) << QString() << QSize(241, 319) << 2.5f;
     }
     void keptFramesEqualWholeFrames() {
         QFETCH(QString, drawing);
         QFETCH(QSize, size);
         QFETCH(QString, reloaded);
         QFETCH(QSize, resized);
+        QFETCH(float, scale);
         // The capture's framebuffer keeps its frames, as a GLX window's does.
         KeptPicture picture;
         picture.KeepInWindow(true);
         LoadDrawing(drawing.toStdString());
+        ScaleDrawPoints(scale);
         const int change = PointCount / 2 / EntriesPerTick;
         auto capture = std::make_unique<test::FrameCapture>(size);
         QVERIFY(capture->IsComplete());
@@ -173,7 +206,10 @@ private slots:
         DrawProgress = 0;
         int compared = 0;
         for (int tick = 0, cycles = 0; cycles < 2; ++tick) {
-            if (tick == change && !reloaded.isEmpty()) LoadDrawing(reloaded.toStdString());
+            if (tick == change && !reloaded.isEmpty()) {
+                LoadDrawing(reloaded.toStdString());
+                ScaleDrawPoints(scale);
+            }
             if (tick == change && resized.isValid()) {
                 capture.reset(); // which binds the window's framebuffer again
                 capture = std::make_unique<test::FrameCapture>(resized);
@@ -185,13 +221,23 @@ private slots:
                 DrawProgress = 0;
                 ++cycles;
             }
-            picture.Paint();
             // Every few frames, the ones around each change, and the last of a cycle.
             const bool near =
                 std::abs(tick - change) < 3 || DrawProgress + EntriesPerTick > PointCount;
-            if (tick % 7 != 0 && !near && cycles == 0) continue;
+            const bool check = tick % 7 == 0 || near || cycles > 0;
+            const QImage before = check ? capture->Read() : QImage();
+            picture.Paint();
+            if (!check) continue;
             if (cycles > 0 && DrawProgress > 60) break;
             const QImage kept = capture->Read();
+            const KeptPicture::PixelBox box = picture.Changed();
+            QVERIFY2(ChangedOnlyInside(before, kept, box),
+                     qPrintable(QStringLiteral("frame of entries 0..%1 changed outside %2,%3 %4x%5")
+                                    .arg(DrawProgress)
+                                    .arg(box.left)
+                                    .arg(box.bottom)
+                                    .arg(box.width)
+                                    .arg(box.height)));
             QImage whole;
             {
                 test::FrameCapture reference(capture->Size());
@@ -209,10 +255,18 @@ private slots:
 
     // On the window itself: the frames the screen shows, put there by the
     // program's own presentation with the events of a running program in
-    // between, are the whole frames.
+    // between, are the whole frames, though each tick copies only the box
+    // around what it added.
+    void theScreenShowsTheKeptPicture_data() {
+        QTest::addColumn<float>("scale");
+        QTest::newRow("the default drawing") << 1.0f;
+        QTest::newRow("strips across every edge") << 3.0f;
+    }
     void theScreenShowsTheKeptPicture() {
+        QFETCH(float, scale);
         QVERIFY(Picture.Keeps()); // GLX copies the back buffer to the screen, under Xvfb too
         LoadDrawing(DEFAULT_DRAWING);
+        ScaleDrawPoints(scale);
         QSize size(Side, Side);
         SetFrameView(size.width(), size.height());
         for (DrawProgress = 0; DrawProgress < 900; DrawProgress += EntriesPerTick) {
@@ -225,21 +279,64 @@ private slots:
             }
             FormPaint(Context.get(), Window.get(), Picture);
             QCoreApplication::processEvents();
-            if (DrawProgress % 150 != 0 && DrawProgress != 453) continue;
+            if (DrawProgress % 75 != 0 && DrawProgress != 453) continue;
             glFinish();
             const QImage screen = Window->screen()->grabWindow(Window->winId()).toImage();
+            // The same frame drawn whole in the window and copied whole: the
+            // window's buffer and an offscreen one may round a stroke cut at
+            // the frame's edge differently, so that is what the boxes copied
+            // tick by tick must add up to. The picture goes on from there.
+            Picture.KeepInWindow(true);
+            FormPaint(Context.get(), Window.get(), Picture);
+            QCoreApplication::processEvents();
+            glFinish();
+            const QImage redrawn = Window->screen()->grabWindow(Window->winId()).toImage();
+            QVERIFY2(screen == redrawn,
+                     qPrintable(QStringLiteral("screen at entry %1 differs").arg(DrawProgress)));
+            if (scale != 1) continue;
             QImage whole;
             {
                 test::FrameCapture reference(size);
                 DrawFrame();
                 whole = reference.Read().mirrored().convertToFormat(screen.format());
             }
-            QVERIFY2(screen == whole,
-                     qPrintable(QStringLiteral("screen at entry %1 differs").arg(DrawProgress)));
+            QVERIFY2(screen == whole, qPrintable(QStringLiteral("screen at entry %1 is not the "
+                                                                "frame drawn offscreen")
+                                                     .arg(DrawProgress)));
         }
         Window->resize(Side, Side);
         QTRY_COMPARE(Window->size(), QSize(Side, Side));
         SetFrameView(Side, Side);
+    }
+
+    // What goes to the screen: the whole frame where it was drawn whole and
+    // after an exposure, only the box of what a tick added otherwise, and
+    // nothing for a tick that added nothing on the frame.
+    void theScreenGetsWhatChanged() {
+        KeptPicture picture;
+        picture.KeepInWindow(true);
+        FillDrawPoints({{20, 60}, {80, 60}, {80, 100}, {80, 140}, Separator});
+        test::FrameCapture capture(QSize(Side, Side));
+        SetFrameView(Side, Side);
+        auto paint = [&](int progress) {
+            DrawProgress = progress;
+            picture.Paint();
+            const KeptPicture::PixelBox box = picture.Changed();
+            return QRect(box.left, box.bottom, box.width, box.height);
+        };
+        const QRect whole(0, 0, Side, Side);
+        QCOMPARE(paint(1), whole); // the first frame
+        QCOMPARE(paint(1), QRect());
+        // The segment from pixel (80, 60) to (80, 100), pixel centres, widened
+        // by half the line's width and a pixel: pixels 78..82 and 58..102.
+        QCOMPARE(paint(2), QRect(QPoint(78, 58), QPoint(82, 102)));
+        picture.ShowWhole();
+        QCOMPARE(paint(2), whole);
+        picture.ShowWhole();
+        QCOMPARE(paint(3), whole);
+        paint(4);
+        QCOMPARE(paint(6), QRect()); // only separators
+        QCOMPARE(paint(1), whole);   // the cycle starts over
     }
 
     // A repaint between ticks (an exposure) shows the frame as it was.

@@ -29,16 +29,20 @@ public:
     }
 
     ~OwnXServer() {
-        if (Pid <= 0) return;
-        ::kill(Pid, SIGTERM);
-        ::waitpid(Pid, nullptr, 0);
+        if (ServerPid <= 0) return;
+        ::kill(ServerPid, SIGTERM);
+        ::waitpid(ServerPid, nullptr, 0);
     }
-    OwnXServer(OwnXServer&& other) noexcept : Pid(other.Pid), Name(other.Name) { other.Pid = -1; }
+    OwnXServer(OwnXServer&& other) noexcept : ServerPid(other.ServerPid), Name(other.Name) {
+        other.ServerPid = -1;
+    }
     OwnXServer(const OwnXServer&) = delete;
     OwnXServer& operator=(const OwnXServer&) = delete;
 
     // ":N", or empty when the server could not be started.
     const QByteArray& Display() const { return Name; }
+    // The server's process, whose CPU a benchmark counts.
+    pid_t Pid() const { return ServerPid; }
 
 private:
     // The server's own arguments, then the ones every server here gets.
@@ -46,8 +50,8 @@ private:
     OwnXServer(const char* host, const char* program, Arguments... arguments) {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) return;
-        Pid = ::fork();
-        if (Pid == 0) {
+        ServerPid = ::fork();
+        if (ServerPid == 0) {
             ::close(pipeEnds[0]);
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (host != nullptr) ::setenv("DISPLAY", host, 1);
@@ -57,7 +61,7 @@ private:
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
-        if (Pid < 0) {
+        if (ServerPid < 0) {
             ::close(pipeEnds[0]);
             return;
         }
@@ -70,7 +74,7 @@ private:
         if (!number.isEmpty()) Name = ':' + number;
     }
 
-    pid_t Pid = -1;
+    pid_t ServerPid = -1;
     QByteArray Name;
 };
 

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QOpenGLContext>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <qopengl.h>
 
@@ -215,6 +217,37 @@ private slots:
         QVERIFY(context != nullptr && context->isValid());
         QCOMPARE(QOpenGLContext::currentContext(), context);
         QVERIFY(context->format().swapBehavior() != QSurfaceFormat::SingleBuffer);
+    }
+
+    // A window that covered the picture and went leaves the whole frame on
+    // the screen again, though no tick has drawn since: ticks put only what
+    // they add on the screen, an exposure all of it.
+    void anExposureShowsTheWholeFrameAgain() {
+        TfrmGL window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(DrawProgress, 6); // the whole square, at a tick of the running timer
+        window.AnimationTimer().stop();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen->geometry();
+        auto shown = [&] {
+            return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        };
+        const QImage before = shown();
+        QVERIFY(test::CountWhite(before) > 0);
+        {
+            QWidget cover;
+            cover.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+            cover.setGeometry(area);
+            QPalette red;
+            red.setColor(QPalette::Window, Qt::red);
+            cover.setPalette(red);
+            cover.setAutoFillBackground(true);
+            cover.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&cover));
+            QTRY_VERIFY(test::CountWhite(shown()) == 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown() == before, 10000);
     }
 
     void snapsBackAfterResize() {
