@@ -115,7 +115,8 @@ def prepare(prefix, arch="win64"):
                 (runs_32_bit(prefix) or not os.path.exists(LOADERS["win32"]))):
             return
         shutil.rmtree(prefix, ignore_errors=True)
-        env = dict(wine_env(prefix), WINEARCH=arch)
+        server_dir = tempfile.mkdtemp(prefix="plimsek-wine-")
+        env = dict(wine_env(prefix), WINEARCH=arch, TMPDIR=server_dir)
         env.pop("DISPLAY", None)  # no window of wineboot's may show anywhere
         began = time.monotonic()
         wine = LOADERS[arch]
@@ -130,6 +131,7 @@ def prepare(prefix, arch="win64"):
         for font in ("tahoma.ttf", "tahomabd.ttf"):
             shutil.copy(os.path.join(FONTS, font), fonts)
         run([WINESERVER, "-w"], env, 60)
+        shutil.rmtree(server_dir, ignore_errors=True)
         check(os.path.exists(os.path.join(prefix, "user.reg")), "wineboot made no registry")
         with open(os.path.join(prefix, READY), "w") as f:
             f.write("%.1f s\n" % (time.monotonic() - began))
@@ -175,6 +177,7 @@ class WineSession:
         self.arch = None
         self.loader = None  # the wine loader of the prefix's architecture
         self.folder = None
+        self.server_dir = None
         self.prefix = None
         self.display = None
         self.env = None
@@ -192,7 +195,13 @@ class WineSession:
         self.prefix = os.path.join(self.folder, "prefix")
         copy_prefix(self.template, self.prefix)
         self.display = XDisplay(self.width, self.height).__enter__()
-        self.env = wine_env(self.prefix, self.display.env)
+        # Debian's wine finds a prefix's server by the prefix's inode in
+        # TMPDIR's wine-* folders, which outlive their server; a new prefix
+        # given the inode of one removed would find that folder, or lose it
+        # to a server on its way out. A folder of the session's own for them,
+        # short, as it holds the server's socket.
+        self.server_dir = tempfile.mkdtemp(prefix="plimsek-wine-")
+        self.env = dict(wine_env(self.prefix, self.display.env), TMPDIR=self.server_dir)
         return self
 
     def __exit__(self, *exc):
@@ -201,6 +210,8 @@ class WineSession:
         finally:
             self.display.__exit__(*exc)
             shutil.rmtree(self.folder, ignore_errors=True)
+            if self.server_dir is not None:
+                shutil.rmtree(self.server_dir, ignore_errors=True)
 
     def start(self, exe, *args, debug=None, cwd=None):
         """Starts a Windows program; `debug` names wine's trace channels
