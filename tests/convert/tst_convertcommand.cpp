@@ -242,6 +242,15 @@ private slots:
             << 0
             << QByteArray(" of the 4,000,000 entities that blocks place, past what one "
                           "conversion takes on\n");
+        // Each edge of a mesh is work, though all its faces are one.
+        QByteArray mesh = "0|POLYLINE|8|0|66|1|70|64|0|VERTEX|8|0|70|192|"
+                          "0|VERTEX|8|0|10|1|70|192|0|VERTEX|8|0|20|1|70|192|";
+        for (int k = 0; k < 2000; ++k)
+            mesh += "0|VERTEX|8|0|70|128|71|1|72|2|73|3|";
+        QTest::newRow("2000 x 2000 copies of a polyface mesh of 2000 faces")
+            << Drawing(Grid("M", 2000, 2000, "2"), Block("M", mesh + "0|SEQEND|8|0|")) << 0
+            << QByteArray(" of the 4,000,000 entities that blocks place, past what one "
+                          "conversion takes on\n");
         const QByteArray square =
             Line(0, 0, 1, 0) + Line(1, 0, 1, 1) + Line(1, 1, 0, 1) + Line(0, 1, 0, 0);
         QTest::newRow("blocks nested around four lines")
