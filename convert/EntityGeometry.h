@@ -28,10 +28,11 @@ public:
 
     // Adds the entity's piece to `out`, its curves flattened so that no chord
     // strays more than `tolerance` from them; no piece for a curve of no length
-    // (an arc of no angle). A wireframe (3DFACE, a mesh) gives its visible
-    // edges, each as it looks once placed drawn once by this geometry however
-    // many faces share it, those that follow one another in one piece. False,
-    // adding nothing, as addSamples.
+    // (an arc of no angle). A wireframe (3DFACE, a mesh) gives the pieces of
+    // its visible edges, those that follow one another in one: an edge that
+    // looks, once placed, like one this geometry drew before (of another face
+    // or entity) is left out, and so is one seen end-on. False, adding
+    // nothing, as addSamples.
     bool flatten(const Entity& e, const EntityList& list, const Transform& placed, double tolerance,
                  Pieces& out);
 
