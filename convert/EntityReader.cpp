@@ -554,9 +554,10 @@ private:
             return;
         }
         if (mesh) {
-            // N as the header gives it, if the vertices fill whole rows of it.
+            // Rows of N as the header gives it, a last row short of N not
+            // drawn; without an N, one row.
             const long long n = Whole(header[6]);
-            const std::uint32_t across = n > 0 && count % n == 0 ? Count(n) : Count(count);
+            const std::uint32_t across = n > 0 ? Count(static_cast<std::size_t>(n)) : Count(count);
             const std::uint8_t closed = ((flags & PolylineClosed) ? Entity::Closed : 0) |
                                         ((flags & PolylineClosedAcross) ? Entity::ClosedAcross : 0);
             add(list, inBlock, c, Kind::PolygonMesh, first, closed, Count(count), across);

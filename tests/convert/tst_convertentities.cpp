@@ -253,6 +253,10 @@ private slots:
             << Expected{{P(0, 0), P(1, 0), P(2, 0)},          {P(0, 1), P(1, 1), P(2, 1)},
                         {P(0, 2), P(1, 2), P(2, 2)},          {P(0, 0), P(0, 1), P(0, 2), P(0, 0)},
                         {P(1, 0), P(1, 1), P(1, 2), P(1, 0)}, {P(2, 0), P(2, 1), P(2, 2), P(2, 0)}};
+        QTest::newRow("polygon mesh, a last row short of N left out")
+            << Drawing("0|POLYLINE|8|0|66|1|70|16|71|2|72|2|0|VERTEX|8|0|10|0|20|0|70|64|"
+                       "0|VERTEX|8|0|10|1|20|0|70|64|0|VERTEX|8|0|10|0|20|1|70|64|0|SEQEND|")
+            << Expected{{P(0, 0), P(1, 0)}};
         QTest::newRow("3DFACE in a block, placed twice: each copy drawn")
             << Drawing(
                    "0|INSERT|8|0|2|F|10|10|20|0|0|INSERT|8|0|2|F|10|20|20|0|",
