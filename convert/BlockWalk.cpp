@@ -58,7 +58,7 @@ public:
     // Each page of the model space is emptied once walked, when `release` holds them.
     WalkCounts run(std::vector<EntityList>* release) {
         for (std::size_t i = 0; i < data_.modelSpace.size(); ++i) {
-            list(data_.modelSpace[i], Transform{}, 0, 0, 1);
+            list(data_.modelSpace[i], data_.view, 0, 0, 1);
             if (release) (*release)[i] = EntityList{};
         }
         counts_.placed = placed_;

@@ -45,14 +45,15 @@ bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, con
 
 } // namespace
 
-ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out) {
+ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out,
+                             View view) {
     const bool toStandardOutput = out == "-";
     // Said before the work, not after it.
     if (!toStandardOutput && SameFile(out, in))
         throw ConvertError(PathText(out) +
                            " is the drawing being converted: write to another file");
     ConvertReport report;
-    const std::string text = ConvertToText(in, report);
+    const std::string text = ConvertToText(in, report, view);
     if (toStandardOutput)
         WriteStandardOutput(text);
     else
@@ -60,9 +61,10 @@ ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesys
     return report;
 }
 
-std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report) {
+std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report, View view) {
     DrawingData data;
     ReadDrawingFile(in, data);
+    data.view = ViewTransform(view);
     return MakeDrawing(std::move(data), report);
 }
 

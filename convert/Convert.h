@@ -1,5 +1,7 @@
 #pragma once
 
+#include "View.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -63,12 +65,14 @@ public:
 // in OutputFile.h writes in place). `out` == "-" writes standard output.
 // `out` must not be `in` (the same file, however it is named). Throws
 // ConvertError, or IoError (drawing/IoError.h) with the loader's messages
-// when `in` cannot be opened or read.
-ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out);
+// when `in` cannot be opened or read. A 3D drawing is drawn as `view` shows it.
+ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out,
+                             View view = View::Top);
 
 // The text ConvertDrawing would write for `in`, kept in memory: for those
 // that only look at the result, and must write no file. Throws as ConvertDrawing.
-std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report);
+std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report,
+                          View view = View::Top);
 
 // Whether the display already shows `in` well as it stands: only old-style
 // POLYLINEs in the model space (no bulges, no curve or spline fitting, not

@@ -22,6 +22,9 @@ enum class Kind : std::uint8_t {
     LwPolyline,
     Polyline2d, // POLYLINE in its object coordinate system, with bulges
     Polyline3d,
+    Face,         // 3DFACE: a wireframe's face, its visible edges
+    PolyfaceMesh, // POLYLINE of vertices and faces that index them
+    PolygonMesh,  // POLYLINE of M x N vertices in rows
     Insert,
     LeftOut, // met by the walk only to be counted: `detail` names the kind
 };
@@ -41,6 +44,13 @@ enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
 //                points (x y z), start and end tangent (x y z each, 0 where
 //                the file has none); `count` control points, the other counts
 //                in EntityList::splines[detail]
+// - Face:        4 corners (x y z each); `detail` its edge flags (code 70:
+//                1 the first edge invisible, 2 the second, ...)
+// - PolyfaceMesh: x y z per vertex, `count` of them, then 4 vertex indices
+//                per face (from 1, negative before an invisible edge, 0
+//                none), `detail` faces
+// - PolygonMesh: x y z per vertex, `count` = M x N of them, row by row;
+//                `detail` N; Closed: closed in M, ClosedAcross: closed in N
 // - Insert:      insertion point (3), scale (3), rotation in degrees, columns,
 //                rows, column and row spacing, extrusion (3); `detail` is the block
 struct Entity {
@@ -48,8 +58,9 @@ struct Entity {
     static constexpr std::uint8_t Invisible = 2;       // code 60 = 1
     static constexpr std::uint8_t HasStartTangent = 4; // splines
     static constexpr std::uint8_t HasEndTangent = 8;
-    static constexpr std::uint8_t Fitted = 16; // POLYLINE with curve or spline fitting
-    static constexpr std::uint8_t Flat = 32;   // lines: both ends at a z of +0, not kept
+    static constexpr std::uint8_t Fitted = 16;       // POLYLINE with curve or spline fitting
+    static constexpr std::uint8_t Flat = 32;         // lines: both ends at a z of +0, not kept
+    static constexpr std::uint8_t ClosedAcross = 64; // polygon meshes: closed in N
 
     Kind kind = Kind::LeftOut;
     std::uint8_t flags = 0;
@@ -132,6 +143,10 @@ struct DrawingData {
     // block or in paper space, a mesh, a spline frame, a vertex without x or y
     // (it takes the one before it there), a name padded with blanks.
     bool displayReadsDifferently = false;
+
+    // How the model space is looked at, after every block's transform and
+    // before the fit: from above (the identity) unless asked otherwise.
+    Transform view;
 };
 
 } // namespace plimsek::convert

@@ -3,6 +3,7 @@
 #include "Arcs.h"
 #include "Nurbs.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -78,9 +79,98 @@ std::size_t NumberCount(const Entity& e, const EntityList& list) {
         const SplineCounts& s = list.splines[e.detail];
         return 1 + s.knots + s.weights + 3 * (std::size_t{e.count} + s.fit) + 6;
     }
-    default:
+    case Kind::Face:
+        return 12;
+    case Kind::PolyfaceMesh:
+        return 3 * std::size_t{e.count} + 4 * std::size_t{e.detail};
+    case Kind::PolygonMesh:
+        return 3 * std::size_t{e.count};
+    case Kind::Insert:
+    case Kind::LeftOut:
         return 0;
     }
+    return 0;
+}
+
+// The vertices of a wireframe: a face's 4 corners, a mesh's vertices.
+std::size_t VertexCount(const Entity& e) {
+    return e.kind == Kind::Face ? 4 : e.count;
+}
+
+// Calls `edge(a, b)` for each visible edge of a wireframe, its ends placed,
+// in the order of its faces (a polygon mesh: its rows, then its columns).
+template <class Edge>
+void EachEdge(const Entity& e, std::span<const double> n, const Transform& placed, Edge edge) {
+    auto vertex = [&](std::size_t i) { return Xy(placed.point(At(&n[3 * i]))); };
+    switch (e.kind) {
+    case Kind::Face:
+        for (std::size_t i = 0; i < 4; ++i)
+            if ((e.detail & (1u << i)) == 0) edge(vertex(i), vertex((i + 1) % 4));
+        return;
+    case Kind::PolyfaceMesh: {
+        const std::span<const double> faces = n.subspan(3 * std::size_t{e.count});
+        for (std::size_t f = 0; f + 3 < faces.size(); f += 4) {
+            // The face's vertices, from 1; an index that names none is no corner.
+            std::array<double, 4> corner{};
+            std::size_t corners = 0;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const double index = faces[f + k];
+                if (std::fabs(index) >= 1 && std::fabs(index) <= e.count) corner[corners++] = index;
+            }
+            for (std::size_t k = 0; k < corners; ++k) {
+                const double from = corner[k], to = corner[(k + 1) % corners];
+                if (from > 0)
+                    edge(vertex(static_cast<std::size_t>(from) - 1),
+                         vertex(static_cast<std::size_t>(std::fabs(to)) - 1));
+            }
+        }
+        return;
+    }
+    case Kind::PolygonMesh: {
+        const std::size_t across = e.detail;
+        if (across == 0) return;
+        const std::size_t rows = e.count / across;
+        for (std::size_t m = 0; m < rows; ++m) {
+            for (std::size_t k = 0; k + 1 < across; ++k)
+                edge(vertex(m * across + k), vertex(m * across + k + 1));
+            if (e.has(Entity::ClosedAcross) && across > 1)
+                edge(vertex(m * across + across - 1), vertex(m * across));
+        }
+        for (std::size_t k = 0; k < across; ++k) {
+            for (std::size_t m = 0; m + 1 < rows; ++m)
+                edge(vertex(m * across + k), vertex((m + 1) * across + k));
+            if (e.has(Entity::Closed) && rows > 1) edge(vertex((rows - 1) * across + k), vertex(k));
+        }
+        return;
+    }
+    case Kind::Line:
+    case Kind::Arc:
+    case Kind::Circle:
+    case Kind::Ellipse:
+    case Kind::Spline:
+    case Kind::LwPolyline:
+    case Kind::Polyline2d:
+    case Kind::Polyline3d:
+    case Kind::Insert:
+    case Kind::LeftOut:
+        return;
+    }
+}
+
+// Whether every vertex of a wireframe stays within reach once placed.
+bool WireframeIsSane(const Entity& e, std::span<const double> n, const Transform& placed) {
+    for (std::size_t i = 0; i < VertexCount(e); ++i)
+        if (!IsSane(Xy(placed.point(At(&n[3 * i]))))) return false;
+    return true;
+}
+
+// A coordinate with the last 12 of its 52 bits rounded off: the same
+// corner written by two faces, or two edges that the view puts on one
+// another, differ in no more.
+std::uint64_t Rounded(double v) {
+    if (v == 0) return 0; // -0 is +0
+    return (std::bit_cast<std::uint64_t>(v) + (std::uint64_t{1} << 11)) &
+           ~((std::uint64_t{1} << 12) - 1);
 }
 
 bool AllFinite(std::span<const double> numbers) {
@@ -179,7 +269,18 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
     case Kind::Spline:
         if (!spline(e, list, placed, out, nullptr)) return false;
         break;
-    default:
+    case Kind::Face:
+    case Kind::PolyfaceMesh:
+    case Kind::PolygonMesh:
+        if (!WireframeIsSane(e, n, placed)) return false;
+        EachEdge(e, n, placed, [&out](Vec2 a, Vec2 b) {
+            out.push_back(a);
+            out.push_back(b);
+        });
+        break;
+    case Kind::Line:
+    case Kind::Insert:
+    case Kind::LeftOut:
         break;
     }
     for (std::size_t i = before; i < out.size(); ++i)
@@ -229,7 +330,15 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
             return false;
         }
         break;
-    default:
+    case Kind::Face:
+    case Kind::PolyfaceMesh:
+    case Kind::PolygonMesh:
+        if (!WireframeIsSane(e, n, placed)) return false;
+        EachEdge(e, n, placed, [this, &out](Vec2 a, Vec2 b) { edge(a, b, out); });
+        break;
+    case Kind::Line:
+    case Kind::Insert:
+    case Kind::LeftOut:
         break;
     }
     for (std::size_t i = out.begin(out.size()); i < points.size(); ++i)
@@ -239,6 +348,29 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
         }
     out.close();
     return true;
+}
+
+void EntityGeometry::edge(Vec2 a, Vec2 b, Pieces& out) {
+    if (a == b) return; // seen end-on
+    EdgeKey key{Rounded(a.x), Rounded(a.y), Rounded(b.x), Rounded(b.y)};
+    if (std::pair(key[2], key[3]) < std::pair(key[0], key[1])) {
+        std::swap(key[0], key[2]);
+        std::swap(key[1], key[3]);
+    }
+    if (!edges_.insert(key).second) return;
+    const std::size_t open = out.begin(out.size());
+    if (out.points.size() == open || !(out.points.back() == a)) {
+        out.close();
+        out.points.push_back(a);
+    }
+    out.points.push_back(b);
+}
+
+std::size_t EntityGeometry::EdgeHash::operator()(const EdgeKey& key) const {
+    std::uint64_t h = 0;
+    for (const std::uint64_t v : key)
+        h = (h ^ v) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 // Samples (tolerance null) or flattens a spline; its control points are

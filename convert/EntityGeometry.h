@@ -3,7 +3,10 @@
 #include "DrawingData.h"
 #include "Pieces.h"
 
+#include <array>
+#include <cstdint>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 namespace plimsek::convert {
@@ -25,13 +28,27 @@ public:
 
     // Adds the entity's piece to `out`, its curves flattened so that no chord
     // strays more than `tolerance` from them; no piece for a curve of no length
-    // (an arc of no angle). False, adding nothing, as addSamples.
+    // (an arc of no angle). A wireframe (3DFACE, a mesh) gives the pieces of
+    // its visible edges, those that follow one another in one: an edge that
+    // looks, once placed, like one this geometry drew before (of another face
+    // or entity) is left out, and so is one seen end-on. False, adding
+    // nothing, as addSamples.
     bool flatten(const Entity& e, const EntityList& list, const Transform& placed, double tolerance,
                  Pieces& out);
 
 private:
     bool spline(const Entity& e, const EntityList& list, const Transform& placed,
                 std::vector<Vec2>& out, const double* tolerance);
+
+    // The edge a-b of a wireframe, unless it is seen end-on or drawn already.
+    void edge(Vec2 a, Vec2 b, Pieces& out);
+
+    // An edge by its ends as drawn, rounded, the lesser first.
+    using EdgeKey = std::array<std::uint64_t, 4>;
+    struct EdgeHash {
+        std::size_t operator()(const EdgeKey& key) const;
+    };
+    std::unordered_set<EdgeKey, EdgeHash> edges_;
 
     std::vector<Vec2> control_;
     std::vector<double> knots_;

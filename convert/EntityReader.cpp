@@ -18,7 +18,11 @@ constexpr std::uint8_t PolylineCurveFit = 2;
 constexpr std::uint8_t PolylineSplineFit = 4;
 constexpr std::uint8_t PolylineFitted = PolylineCurveFit | PolylineSplineFit;
 constexpr std::uint8_t Polyline3d = 8;
-constexpr std::uint8_t PolylineMesh = 16 | 64; // polygon mesh, polyface mesh
+constexpr std::uint8_t PolygonMesh = 16;
+constexpr std::uint8_t PolylineClosedAcross = 32; // a polygon mesh's N direction
+constexpr std::uint8_t PolyfaceMesh = 64;
+constexpr std::uint8_t VertexFaceRecord = 128; // without 64: the vertex is a face, no position
+constexpr std::uint8_t VertexPosition = 64;
 constexpr std::uint8_t VertexSplineFrame = 16;
 
 // Beyond this many kind names (a file can make up any number), the rest are
@@ -40,7 +44,6 @@ constexpr std::array NotLines = {"TEXT"sv,
                                  "MPOLYGON"sv,
                                  "SOLID"sv,
                                  "TRACE"sv,
-                                 "3DFACE"sv,
                                  "POINT"sv,
                                  "MESH"sv,
                                  "POLYFACE"sv,
@@ -160,10 +163,23 @@ constexpr Slots EllipseSlots = MakeSlots(std::array<Slot, 12>{{{10, 0},
                                                                {40, 9},
                                                                {41, 10},
                                                                {42, 11}}});
-constexpr Slots PolylineSlots =
-    MakeSlots(std::array<Slot, 5>{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}}});
-constexpr Slots VertexSlots =
-    MakeSlots(std::array<Slot, 5>{{{10, 0}, {20, 1}, {30, 2}, {42, 3}, {70, 4}}});
+constexpr Slots FaceSlots = MakeSlots(std::array<Slot, 13>{{{10, 0},
+                                                            {20, 1},
+                                                            {30, 2},
+                                                            {11, 3},
+                                                            {21, 4},
+                                                            {31, 5},
+                                                            {12, 6},
+                                                            {22, 7},
+                                                            {32, 8},
+                                                            {13, 9},
+                                                            {23, 10},
+                                                            {33, 11},
+                                                            {70, 12}}});
+constexpr Slots PolylineSlots = MakeSlots(
+    std::array<Slot, 7>{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}, {71, 5}, {72, 6}}});
+constexpr Slots VertexSlots = MakeSlots(std::array<Slot, 9>{
+    {{10, 0}, {20, 1}, {30, 2}, {42, 3}, {70, 4}, {71, 5}, {72, 6}, {73, 7}, {74, 8}}});
 constexpr Slots InsertSlots = MakeSlots(std::array<Slot, 14>{{{10, 0},
                                                               {20, 1},
                                                               {30, 2},
@@ -346,8 +362,10 @@ private:
             return;
         }
         countRead(name);
-        if (name == "LINE")
+        if (name == "LINE" || name == "3DLINE") // 3DLINE: the name of old files
             line(list, inBlock);
+        else if (name == "3DFACE")
+            face(list, inBlock);
         else if (name == "ARC" || name == "CIRCLE")
             arc(list, inBlock, name == "CIRCLE");
         else if (name == "ELLIPSE")
@@ -489,47 +507,80 @@ private:
 
     void polyline(EntityList& list, bool inBlock) {
         Common c;
-        std::array<double, 5> header{0, 0, 0, 1, 0}; // elevation, extrusion, flags
+        // elevation, extrusion, flags, mesh M and N
+        std::array<double, 7> header{0, 0, 0, 1, 0, 0, 0};
         fields(header, PolylineSlots, c);
         const long long flags = Whole(header[4]);
         const bool is3d = (flags & Polyline3d) != 0;
-        const bool mesh = (flags & PolylineMesh) != 0;
+        const bool polyface = (flags & PolyfaceMesh) != 0;
+        const bool mesh = !polyface && (flags & PolygonMesh) != 0;
         const bool splineFit = (flags & PolylineSplineFit) != 0;
         const std::size_t first = list.numbers.size();
-        if (!is3d && !mesh)
+        if (!is3d && !mesh && !polyface)
             append(list, std::array<double, 4>{header[0], header[1], header[2], header[3]});
         std::size_t count = 0;
+        faces_.clear();
         while (!end_ && code_ == 0 && word() == "VERTEX") {
-            // x, y, z, bulge, flags, and whether x and y were there
-            std::array<double, 7> v{};
+            // x, y, z, bulge, flags, face indices (4), and whether x and y were there
+            std::array<double, 11> v{};
             while (field()) {
                 if (const int i = SlotOf(VertexSlots, code_); i >= 0) {
                     v[i] = number();
-                    if (i < 2) v[5 + i] = 1;
+                    if (i < 2) v[9 + i] = 1;
                 }
             }
-            if (v[5] == 0 || v[6] == 0) data_.displayReadsDifferently = true;
-            if (mesh) continue;
-            if (splineFit && (Whole(v[4]) & VertexSplineFrame)) {
+            if (v[9] == 0 || v[10] == 0) data_.displayReadsDifferently = true;
+            const long long vertexFlags = Whole(v[4]);
+            if (polyface && (vertexFlags & VertexFaceRecord) && !(vertexFlags & VertexPosition)) {
+                faces_.insert(faces_.end(), v.begin() + 5, v.begin() + 9);
+                continue;
+            }
+            if (splineFit && !mesh && !polyface && (vertexFlags & VertexSplineFrame)) {
                 data_.displayReadsDifferently = true;
                 continue;
             }
-            list.numbers.insert(list.numbers.end(), {v[0], v[1], is3d ? v[2] : v[3]});
+            list.numbers.insert(list.numbers.end(),
+                                {v[0], v[1], is3d || mesh || polyface ? v[2] : v[3]});
             ++count;
         }
         if (!end_ && code_ == 0 && word() == "SEQEND")
             while (field()) {
             }
-        if (inBlock || c.paper || mesh) data_.displayReadsDifferently = true;
+        if (inBlock || c.paper || mesh || polyface) data_.displayReadsDifferently = true;
+        if (polyface) {
+            list.numbers.insert(list.numbers.end(), faces_.begin(), faces_.end());
+            add(list, inBlock, c, Kind::PolyfaceMesh, first, 0, Count(count),
+                Count(faces_.size() / 4));
+            return;
+        }
         if (mesh) {
-            list.numbers.resize(first);
-            addLeftOut(list, inBlock, c, "POLYLINE mesh", LeftOutReason::NotLines);
+            // Rows of N as the header gives it, a last row short of N not
+            // drawn; without an N, one row.
+            const long long n = Whole(header[6]);
+            const std::uint32_t across = n > 0 ? Count(static_cast<std::size_t>(n)) : Count(count);
+            const std::uint8_t closed = ((flags & PolylineClosed) ? Entity::Closed : 0) |
+                                        ((flags & PolylineClosedAcross) ? Entity::ClosedAcross : 0);
+            add(list, inBlock, c, Kind::PolygonMesh, first, closed, Count(count), across);
             return;
         }
         const std::uint8_t kept = ((flags & PolylineClosed) ? Entity::Closed : 0) |
                                   ((flags & PolylineFitted) ? Entity::Fitted : 0);
         add(list, inBlock, c, is3d ? Kind::Polyline3d : Kind::Polyline2d, first, kept,
             Count(count));
+    }
+
+    // A 3DFACE whose fourth corner is not given is a triangle: the fourth is the third.
+    void face(EntityList& list, bool inBlock) {
+        Common c;
+        constexpr double None = std::numeric_limits<double>::max();
+        std::array<double, 13> n{0, 0, 0, 0, 0, 0, 0, 0, 0, None, None, None, 0};
+        fields(n, FaceSlots, c);
+        for (int i = 9; i < 12; ++i)
+            if (n[i] == None) n[i] = n[i - 3];
+        const std::size_t first = list.numbers.size();
+        list.numbers.insert(list.numbers.end(), n.begin(), n.begin() + 12);
+        add(list, inBlock, c, Kind::Face, first, 0, 4,
+            static_cast<std::uint32_t>(Whole(n[12]) & 15));
     }
 
     // Appends a point of a list of them (code 10 or 11 starts one, 20 and
@@ -704,6 +755,9 @@ private:
     std::int64_t* lastKind_ = nullptr;
     // A spline's lists, kept from one spline to the next.
     std::vector<double> knots_, weights_, control_, fit_;
+    // A polyface mesh's faces, which come after its vertices in the file
+    // but go after all of them in the numbers.
+    std::vector<double> faces_;
 };
 
 } // namespace

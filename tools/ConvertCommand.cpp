@@ -1,5 +1,5 @@
-// plimsek-convert [--quiet] IN.dxf OUT.dxf
-// plimsek-convert --pieces IN.dxf
+// plimsek-convert [--quiet] [--view VIEW] IN.dxf OUT.dxf
+// plimsek-convert [--view VIEW] --pieces IN.dxf
 // plimsek-convert [--quiet] --show FILE...
 //
 // Turns any ASCII DXF drawing into one that the display shows well, and tells
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,20 +28,25 @@ namespace {
 using namespace plimsek;
 using namespace plimsek::convert;
 
-constexpr const char* UsageText = "usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n"
-                                  "       plimsek-convert --pieces IN.dxf\n"
+constexpr const char* UsageText = "usage: plimsek-convert [--quiet] [--view VIEW] IN.dxf OUT.dxf\n"
+                                  "       plimsek-convert [--view VIEW] --pieces IN.dxf\n"
                                   "       plimsek-convert [--quiet] --show FILE...\n";
 
 constexpr const char* HelpText =
     "\n"
     "Converts a DXF drawing (ASCII, R12 to R2018) into an R12 DXF drawing that\n"
-    "Plimsek shows well: lines, arcs, circles, ellipses, splines, polylines and\n"
-    "blocks become at most 100 polylines of at most 5,000 points in all, fitted\n"
-    "into -95...95, the largest outlines drawn first. OUT.dxf is written whole or\n"
-    "not at all; - writes standard output. What was read, left out and written\n"
-    "is told on standard error.\n"
+    "Plimsek shows well: lines, arcs, circles, ellipses, splines, polylines,\n"
+    "blocks and the visible edges of 3D faces and meshes become at most 100\n"
+    "polylines of at most 5,000 points in all, fitted into -95...95, the largest\n"
+    "outlines drawn first. OUT.dxf is written whole or not at all; - writes\n"
+    "standard output. What was read, left out and written is told on standard\n"
+    "error.\n"
     "\n"
     "  --quiet    tell nothing but errors\n"
+    "  --view VIEW\n"
+    "             draw a 3D drawing as seen from the top (x, y: the plan, as\n"
+    "             without it), the front (x, z), the right (y, z) or iso\n"
+    "             (isometric, from the front right above)\n"
     "  --pieces   print every flattened piece of IN.dxf in its own units, before\n"
     "             joining, fitting and simplifying: one point a line (x y), a\n"
     "             blank line after each piece\n"
@@ -62,9 +68,10 @@ int Failed(const std::string& message) {
     return 1;
 }
 
-void PrintPieces(const std::string& in) {
+void PrintPieces(const std::string& in, View view) {
     DrawingData data;
     ReadDrawingFile(ArgumentPath(in), data);
+    data.view = ViewTransform(view);
     const FlatDrawing flat = FlattenDrawing(data, {}, true);
     for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
         for (const Vec2 p : flat.pieces[i])
@@ -85,9 +92,12 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool pieces = false;
     bool show = false;
+    std::optional<View> view;
     std::vector<std::string> files;
     bool options = true;
-    for (const std::string& arg : CommandArguments(argc, argv)) {
+    const std::vector<std::string> args = CommandArguments(argc, argv);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (options && arg == "--") {
             options = false;
         } else if (options && arg == "--help") {
@@ -102,6 +112,10 @@ int main(int argc, char** argv) {
             pieces = true;
         } else if (options && arg == "--show") {
             show = true;
+        } else if (options && arg == "--view") {
+            if (i + 1 == args.size()) return Usage("--view takes top, front, right or iso");
+            view = ViewNamed(args[++i]);
+            if (!view) return Usage("unknown view " + args[i] + ": give top, front, right or iso");
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {
@@ -110,6 +124,7 @@ int main(int argc, char** argv) {
     }
     if (show) {
         if (pieces || files.empty()) return Usage("--show takes drawings to show");
+        if (view) return Usage("--show shows the plan: --view is for converting");
 #ifdef PLIMSEK_WITH_SHOW
         return HandOverToShow(files, quiet);
 #else
@@ -122,11 +137,12 @@ int main(int argc, char** argv) {
     const std::string& in = files[0];
     try {
         if (pieces) {
-            PrintPieces(in);
+            PrintPieces(in, view.value_or(View::Top));
             return 0;
         }
         if (files[1] == "-") RawStandardOutput();
-        const ConvertReport report = ConvertDrawing(ArgumentPath(in), ArgumentPath(files[1]));
+        const ConvertReport report =
+            ConvertDrawing(ArgumentPath(in), ArgumentPath(files[1]), view.value_or(View::Top));
         PutText(stderr, quiet ? report.Warnings() : report.Describe());
         return 0;
     } catch (const ConvertError& e) {

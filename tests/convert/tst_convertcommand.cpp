@@ -5,6 +5,7 @@
 #include "convert/ConvertTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointF>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -98,7 +99,8 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("--help") << QStringList{"--help"} << 0
-                                << QByteArray("usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n")
+                                << QByteArray("usage: plimsek-convert [--quiet] [--view VIEW] "
+                                              "IN.dxf OUT.dxf\n")
                                 << QByteArray();
         QTest::newRow("--version")
             << QStringList{"--version"} << 0 << QByteArray("plimsek-convert " PLIMSEK_VERSION "\n")
@@ -117,6 +119,15 @@ private slots:
         QTest::newRow("--pieces with two files")
             << QStringList{"--pieces", "a", "b"} << 2 << QByteArray()
             << QByteArray("plimsek-convert: --pieces takes one");
+        QTest::newRow("--view without a view")
+            << QStringList{"a", "b", "--view"} << 2 << QByteArray()
+            << QByteArray("plimsek-convert: --view takes top, front, right or iso\n");
+        QTest::newRow("an unknown view")
+            << QStringList{"--view", "side", "a", "b"} << 2 << QByteArray()
+            << QByteArray("plimsek-convert: unknown view side: give top, front, right or iso\n");
+        QTest::newRow("--view with --show")
+            << QStringList{"--view", "iso", "--show", "a"} << 2 << QByteArray()
+            << QByteArray("plimsek-convert: --show shows the plan");
     }
     void usage() {
         QFETCH(QStringList, arguments);
@@ -231,6 +242,15 @@ private slots:
             << 0
             << QByteArray(" of the 4,000,000 entities that blocks place, past what one "
                           "conversion takes on\n");
+        // Each edge of a mesh is work, though all its faces are one.
+        QByteArray mesh = "0|POLYLINE|8|0|66|1|70|64|0|VERTEX|8|0|70|192|"
+                          "0|VERTEX|8|0|10|1|70|192|0|VERTEX|8|0|20|1|70|192|";
+        for (int k = 0; k < 2000; ++k)
+            mesh += "0|VERTEX|8|0|70|128|71|1|72|2|73|3|";
+        QTest::newRow("2000 x 2000 copies of a polyface mesh of 2000 faces")
+            << Drawing(Grid("M", 2000, 2000, "2"), Block("M", mesh + "0|SEQEND|8|0|")) << 0
+            << QByteArray(" of the 4,000,000 entities that blocks place, past what one "
+                          "conversion takes on\n");
         const QByteArray square =
             Line(0, 0, 1, 0) + Line(1, 0, 1, 1) + Line(1, 1, 0, 1) + Line(0, 1, 0, 0);
         QTest::newRow("blocks nested around four lines")
@@ -280,6 +300,56 @@ private slots:
         const Run converted = Tool({strayIn, dir.filePath("stray-out.dxf")});
         QVERIFY2(converted.err.contains("\nleft out: 1 stray piece far from the rest\n"),
                  converted.err);
+    }
+
+    // The wireframe fixtures from each side: their visible edges, each once
+    // as it looks from there, and a drawing of them (once "nothing to draw").
+    void wireframes_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("edges");
+        QTest::addColumn<QByteArray>("err");
+        const QString cube = WIREFRAMES "/cube.dxf";
+        const QString polyface = WIREFRAMES "/polyface.dxf";
+        const QString mesh = WIREFRAMES "/polygon-mesh.dxf";
+        // Top and bottom alike from above, the upright edges end-on: the square.
+        QTest::newRow("cube, top") << cube << "top" << 4 << QByteArray("read: 6 3DFACE\n");
+        QTest::newRow("cube, front") << cube << "front" << 4 << QByteArray("drawing: 1 x 1 units");
+        QTest::newRow("cube, right") << cube << "right" << 4 << QByteArray("drawing: 1 x 1 units");
+        // 12 edges but the one invisible in both of its faces.
+        QTest::newRow("cube, iso") << cube << "iso" << 11 << QByteArray("drawing: 1.414 x 1.633");
+        // The base and the 4 edges up to the apex; the base's diagonal invisible.
+        QTest::newRow("polyface, top") << polyface << "top" << 8 << QByteArray("read: 1 POLYLINE");
+        QTest::newRow("polyface, front") << polyface << "front" << 3 << QByteArray("2 x 2 units");
+        QTest::newRow("polygon mesh, top") << mesh << "top" << 4 << QByteArray("2 x 1 units");
+        // The 3 rings and the 4 edges between them seen edge-on as 3 lines and 4.
+        QTest::newRow("polygon mesh, front") << mesh << "front" << 7 << QByteArray("2 x 2 units");
+        QTest::newRow("polygon mesh, iso") << mesh << "iso" << 20 << QByteArray("pieces: 7 ");
+    }
+    void wireframes() {
+        QFETCH(QString, file);
+        QFETCH(QString, view);
+        QFETCH(int, edges);
+        QFETCH(QByteArray, err);
+        const Run pieces = Tool({"--view", view, "--pieces", file});
+        QCOMPARE(pieces.status, 0);
+        // A blank line ends each piece.
+        int segments = 0;
+        int points = 0;
+        for (const QByteArray& line : pieces.out.split('\n')) {
+            if (!line.isEmpty()) {
+                ++points;
+            } else if (points > 0) {
+                segments += points - 1;
+                points = 0;
+            }
+        }
+        QCOMPARE(segments, edges);
+        const QString out = dir.filePath("wireframe-out.dxf");
+        const Run converted = Tool({"--view", view, file, out});
+        QCOMPARE(converted.status, 0);
+        QVERIFY2(converted.err.contains(err), converted.err);
+        QVERIFY(QFileInfo(out).size() > 0);
     }
 
     // Another reader takes the output as a well-formed R12 drawing.

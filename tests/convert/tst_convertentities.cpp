@@ -3,6 +3,7 @@
 // and for curves the circle or ellipse each flattened point must lie on, with
 // every chord within 0.05 % of the drawing's larger side of it.
 
+#include "View.h"
 #include "convert/ConvertTestSupport.h"
 
 #include <QTest>
@@ -114,6 +115,41 @@ QByteArray BlockText(const QByteArray& name, const QByteArray& base, const QByte
 
 const QByteArray UnitLine = "0|LINE|8|0|10|1|20|0|11|3|21|1|";
 
+// A unit cube of six 3DFACEs; the top's front edge (0, 0, 1)-(1, 0, 1) is
+// flagged invisible in both faces that share it.
+const QByteArray Cube =
+    "0|3DFACE|8|0|10|0|20|0|30|0|11|1|21|0|31|0|12|1|22|1|32|0|13|0|23|1|33|0|"
+    "0|3DFACE|8|0|10|0|20|0|30|1|11|1|21|0|31|1|12|1|22|1|32|1|13|0|23|1|33|1|70|1|"
+    "0|3DFACE|8|0|10|0|20|0|30|0|11|1|21|0|31|0|12|1|22|0|32|1|13|0|23|0|33|1|70|4|"
+    "0|3DFACE|8|0|10|1|20|0|30|0|11|1|21|1|31|0|12|1|22|1|32|1|13|1|23|0|33|1|"
+    "0|3DFACE|8|0|10|1|20|1|30|0|11|0|21|1|31|0|12|0|22|1|32|1|13|1|23|1|33|1|"
+    "0|3DFACE|8|0|10|0|20|1|30|0|11|0|21|0|31|0|12|0|22|0|32|1|13|0|23|1|33|1|";
+
+// A polyface mesh of the square (0, 0)-(2, 2)'s corners at z 1, with faces
+// of these vertex indices.
+QByteArray Polyface(const QList<QList<int>>& faces) {
+    QByteArray text = "0|POLYLINE|8|0|66|1|70|64|71|4|72|" + QByteArray::number(faces.size()) + "|";
+    for (const char* corner : {"10|0|20|0", "10|2|20|0", "10|2|20|2", "10|0|20|2"})
+        text += "0|VERTEX|8|0|" + QByteArray(corner) + "|30|1|70|192|";
+    for (const QList<int>& face : faces) {
+        text += "0|VERTEX|8|0|10|0|20|0|30|0|70|128|";
+        for (int i = 0; i < face.size(); ++i)
+            text += QByteArray::number(71 + i) + "|" + QByteArray::number(face[i]) + "|";
+    }
+    return text + "0|SEQEND|8|0|";
+}
+
+// A polygon mesh of m rows of n vertices (x, y) = (column, row), z the row twice.
+QByteArray PolygonMesh(int flags, int m, int n) {
+    QByteArray text = "0|POLYLINE|8|0|66|1|70|" + QByteArray::number(flags) + "|71|" +
+                      QByteArray::number(m) + "|72|" + QByteArray::number(n) + "|";
+    for (int row = 0; row < m; ++row)
+        for (int column = 0; column < n; ++column)
+            text += "0|VERTEX|8|0|10|" + QByteArray::number(column) + "|20|" +
+                    QByteArray::number(row) + "|30|" + QByteArray::number(2 * row) + "|70|64|";
+    return text + "0|SEQEND|8|0|";
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
@@ -180,6 +216,55 @@ private slots:
                        "|41|1|"
                        "10|5|20|1|30|0|10|5|20|5|30|0|10|1|20|5|30|0|")
             << Expected{Curve({1, 1}, {4, 0}, {0, 4}, 0, Pi / 2)};
+
+        // Wireframes: the visible edges, each once; those that follow one
+        // another make one piece.
+        QTest::newRow("3DLINE, the old name of LINE")
+            << Drawing("0|3DLINE|8|0|10|1|20|2|30|3|11|4|21|5|31|6|")
+            << Expected{{P(1, 2), P(4, 5)}};
+        QTest::newRow("3DFACE triangle (no fourth corner), its second edge invisible")
+            << Drawing("0|3DFACE|8|0|10|0|20|0|30|1|11|4|21|0|31|2|12|0|22|3|32|3|70|2|")
+            << Expected{{P(0, 0), P(4, 0)}, {P(0, 3), P(0, 0)}};
+        // Top and bottom of the cube look the same from above, and its
+        // upright edges are seen end-on: the square once.
+        QTest::newRow("3DFACE cube from above")
+            << Drawing(Cube) << Expected{{P(0, 0), P(1, 0), P(1, 1), P(0, 1), P(0, 0)}};
+        // A square of two triangles: the diagonal they share is drawn once.
+        QTest::newRow("polyface mesh, a shared edge")
+            << Drawing(Polyface({{1, 2, 3}, {1, 3, 4}}))
+            << Expected{{P(0, 0), P(2, 0), P(2, 2), P(0, 0)}, {P(2, 2), P(0, 2), P(0, 0)}};
+        // The diagonal, invisible in both (a negative index is the edge from
+        // it): the square alone, its edges following one another.
+        QTest::newRow("polyface mesh, invisible edges, a triangle (74 missing)")
+            << Drawing(Polyface({{1, 2, -3}, {-1, 3, 4}}))
+            << Expected{{P(0, 0), P(2, 0), P(2, 2), P(0, 2), P(0, 0)}};
+        QTest::newRow("polyface mesh, indices that name no vertex are no corners")
+            << Drawing(Polyface({{1, 2, 9}, {0, -7}})) << Expected{{P(0, 0), P(2, 0)}};
+        // Rows of 3 (N), then the columns (M); closed in N, the rows close.
+        QTest::newRow("polygon mesh 2 x 3, closed in N")
+            << Drawing(PolygonMesh(48, 2, 3))
+            << Expected{{P(0, 0), P(1, 0), P(2, 0), P(0, 0)},
+                        {P(0, 1), P(1, 1), P(2, 1), P(0, 1)},
+                        {P(0, 0), P(0, 1)},
+                        {P(1, 0), P(1, 1)},
+                        {P(2, 0), P(2, 1)}};
+        QTest::newRow("polygon mesh 3 x 3, closed in M")
+            << Drawing(PolygonMesh(17, 3, 3))
+            << Expected{{P(0, 0), P(1, 0), P(2, 0)},          {P(0, 1), P(1, 1), P(2, 1)},
+                        {P(0, 2), P(1, 2), P(2, 2)},          {P(0, 0), P(0, 1), P(0, 2), P(0, 0)},
+                        {P(1, 0), P(1, 1), P(1, 2), P(1, 0)}, {P(2, 0), P(2, 1), P(2, 2), P(2, 0)}};
+        QTest::newRow("polygon mesh, a last row short of N left out")
+            << Drawing("0|POLYLINE|8|0|66|1|70|16|71|2|72|2|0|VERTEX|8|0|10|0|20|0|70|64|"
+                       "0|VERTEX|8|0|10|1|20|0|70|64|0|VERTEX|8|0|10|0|20|1|70|64|0|SEQEND|")
+            << Expected{{P(0, 0), P(1, 0)}};
+        QTest::newRow("3DFACE in a block, placed twice: each copy drawn")
+            << Drawing(
+                   "0|INSERT|8|0|2|F|10|10|20|0|0|INSERT|8|0|2|F|10|20|20|0|",
+                   BlockText("F", "10|0|20|0", "0|3DFACE|8|0|10|0|20|0|11|1|21|0|12|1|22|1|70|6|"))
+            << Expected{{P(10, 0), P(11, 0)},
+                        {P(11, 1), P(10, 0)},
+                        {P(20, 0), P(21, 0)},
+                        {P(21, 1), P(20, 0)}};
 
         // Blocks: the line (1, 0)-(3, 1) of block L, whose base point is (1, 0).
         const QByteArray line = BlockText("L", "10|1|20|0", UnitLine);
@@ -258,6 +343,50 @@ private slots:
         const double side = std::max(flat.report.width, flat.report.height);
         for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
             const QString difference = Compare(flat.pieces[i], expected[i], 0.0005 * side, side);
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(QStringLiteral("piece %1: %2").arg(i).arg(difference)));
+        }
+    }
+
+    // The cube from the other sides: the view turns the placed drawing, and
+    // edges that look the same from there are drawn once.
+    void views_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<int>("view");
+        QTest::addColumn<Expected>("expected");
+        const double r = std::sqrt(0.5), u = std::sqrt(1.0 / 6);
+        QTest::newRow("front: x, z")
+            << Drawing(Cube) << int(convert::View::Front)
+            << Expected{
+                   {P(0, 0), P(1, 0)}, {P(1, 1), P(0, 1)}, {P(1, 0), P(1, 1)}, {P(0, 1), P(0, 0)}};
+        QTest::newRow("right: y, z")
+            << Drawing(Cube) << int(convert::View::Right)
+            << Expected{
+                   {P(0, 0), P(1, 0)}, {P(0, 1), P(1, 1)}, {P(0, 0), P(0, 1)}, {P(1, 0), P(1, 1)}};
+        // All 12 edges apart, but the one invisible in both of its faces.
+        QTest::newRow("iso") << Drawing(Cube) << int(convert::View::Iso)
+                             << Expected{{P(0, 0), P(r, -u), P(2 * r, 0), P(r, u), P(0, 0)},
+                                         {P(r, u), P(2 * r, 2 * u), P(r, 3 * u), P(0, 2 * u)},
+                                         {P(r, -u), P(r, u)},
+                                         {P(0, 2 * u), P(0, 0)},
+                                         {P(2 * r, 0), P(2 * r, 2 * u)},
+                                         {P(r, u), P(r, 3 * u)}};
+        // After the block's transform: the block's x turned to y, then seen from the front.
+        QTest::newRow("front, after a rotated block")
+            << Drawing("0|INSERT|8|0|2|L|10|0|20|0|30|5|50|90|",
+                       BlockText("L", "10|0|20|0", "0|LINE|8|0|10|0|20|0|30|0|11|2|21|0|31|1|"))
+            << int(convert::View::Front) << Expected{{P(0, 5), P(0, 6)}};
+    }
+    void views() {
+        QFETCH(QByteArray, drawing);
+        QFETCH(int, view);
+        QFETCH(Expected, expected);
+        DrawingData data = Read(drawing);
+        data.view = ViewTransform(static_cast<convert::View>(view));
+        const FlatDrawing flat = FlattenDrawing(std::move(data));
+        QCOMPARE(flat.pieces.size(), static_cast<std::size_t>(expected.size()));
+        for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
+            const QString difference = Compare(flat.pieces[i], expected[i], 0, 1);
             QVERIFY2(difference.isEmpty(),
                      qPrintable(QStringLiteral("piece %1: %2").arg(i).arg(difference)));
         }

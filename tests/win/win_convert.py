@@ -49,17 +49,18 @@ def main():
             for fixture in fixtures:
                 converter.compare_fixture(fixture)
             drawing = read(fixtures[0])
-            for case in cases(drawing):
+            cube = read(os.path.join(args.fixtures, "wireframes", "cube.dxf"))
+            for case in cases(drawing, cube):
                 converter.compare_case(*case)
             converter.held_open(drawing)
             converter.console(drawing)
         print("plimsek-convert.exe converts as the Linux build does: %d fixtures, %d cases"
-              % (len(fixtures), len(cases(b""))))
+              % (len(fixtures), len(cases(b"", b""))))
 
     test_main(body, args.host_convert)
 
 
-def cases(drawing):
+def cases(drawing, cube):
     """(what, files planted as {name: bytes | ("link", target) | ("folder",)},
     arguments, Windows arguments where they differ, its status and message
     where they differ). Every case's folder must end up as the Linux one does."""
@@ -95,10 +96,12 @@ def cases(drawing):
          ["in.dxf", "nowhere\\out.dxf"], (1, "cannot write nowhere\\out.dxf: Path not found")),
         ("standard output", plain, ["in.dxf", "-"], None, None),
         ("a Cyrillic unknown option", plain, ["--чертёж", "in.dxf"], None, None),
+        ("a cube of 3D faces, isometric", {"cube.dxf": cube},
+         ["--view", "iso", "cube.dxf", "out.dxf"], None, None),
         ("--show", plain, ["--show", "in.dxf"], None,
          (2, "--show is not built for this system\n"
-         "usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n"
-         "       plimsek-convert --pieces IN.dxf\n"
+         "usage: plimsek-convert [--quiet] [--view VIEW] IN.dxf OUT.dxf\n"
+         "       plimsek-convert [--view VIEW] --pieces IN.dxf\n"
          "       plimsek-convert [--quiet] --show FILE...")),
     ]
 
