@@ -28,7 +28,8 @@ bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, con
     if (e.kind == Kind::LeftOut) return true; // neither shows it
     if (e.kind != Kind::Polyline2d && e.kind != Kind::Polyline3d) return false;
     const Layer& layer = data.layers[e.layer];
-    if (layer.off || layer.frozen || e.flags != 0) return false; // hidden, closed or fitted
+    if (layer.off || layer.frozen || (e.flags & ~Entity::LinetypeBits) != 0)
+        return false; // hidden, closed or fitted
     const double* n = list.numbers.data() + e.first;
     if (e.kind == Kind::Polyline2d) {
         if (n[1] != 0 || n[2] != 0 || !(n[3] > 0)) return false; // in a plane of its own

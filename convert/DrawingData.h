@@ -50,6 +50,11 @@ struct Entity {
     static constexpr std::uint8_t HasEndTangent = 8;
     static constexpr std::uint8_t Fitted = 16; // POLYLINE with curve or spline fitting
     static constexpr std::uint8_t Flat = 32;   // lines: both ends at a z of +0, not kept
+    // The linetype, in two bits: none of them BYLAYER (or none given), both
+    // a named linetype that is drawn as any other line.
+    static constexpr std::uint8_t LinetypeSecondary = 64; // centre, hidden and the like
+    static constexpr std::uint8_t LinetypeByBlock = 128;
+    static constexpr std::uint8_t LinetypeBits = LinetypeSecondary | LinetypeByBlock;
 
     Kind kind = Kind::LeftOut;
     std::uint8_t flags = 0;
@@ -99,6 +104,7 @@ struct Layer {
     std::string name;
     bool off = false;
     bool frozen = false;
+    bool secondary = false; // its linetype is a centre, hidden or the like
 };
 
 struct Block {

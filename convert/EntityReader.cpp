@@ -114,11 +114,29 @@ double NonFinite(std::string_view text, double v) {
     return v;
 }
 
+// Centre, hidden, dash-dot and phantom lines (CENTER2, HIDDENX2, ...) mark
+// axes and what lies behind: they never carry a picture's shape.
+bool SecondaryLinetype(std::string_view name) {
+    const std::string key = Key(Trimmed(name));
+    for (const std::string_view kind : {"CENTER"sv, "HIDDEN"sv, "DASHDOT"sv, "PHANTOM"sv})
+        if (key.starts_with(kind)) return true;
+    return false;
+}
+
+// An entity's linetype (code 6) as Entity's linetype bits.
+std::uint8_t LinetypeFlags(std::string_view name) {
+    const std::string key = Key(Trimmed(name));
+    if (key == "BYLAYER") return 0;
+    if (key == "BYBLOCK") return Entity::LinetypeByBlock;
+    return SecondaryLinetype(key) ? Entity::LinetypeSecondary : Entity::LinetypeBits;
+}
+
 // What every entity may carry besides its geometry.
 struct Common {
     std::int32_t layer = 0;
     bool invisible = false;
     bool paper = false;
+    std::uint8_t linetype = 0; // Entity's linetype bits
 };
 
 // Where a group code's number goes among an entity's numbers (DrawingData.h).
@@ -269,14 +287,17 @@ private:
         std::string name;
         bool frozen = false;
         bool off = false;
+        bool secondary = false;
         while (field()) {
             if (code_ == 2) name = std::string(word());
             if (code_ == 70) frozen = (integer() & 1) != 0;
             if (code_ == 62) off = integer() < 0;
+            if (code_ == 6) secondary = SecondaryLinetype(value_.view());
         }
         Layer& layer = data_.layers[layerIndex(name)];
         layer.frozen = frozen;
         layer.off = off;
+        layer.secondary = secondary;
     }
 
     void blocks() {
@@ -375,6 +396,9 @@ private:
         case 67:
             c.paper = integer() == 1;
             return true;
+        case 6:
+            c.linetype = LinetypeFlags(value_.view());
+            return true;
         default:
             return false;
         }
@@ -391,7 +415,8 @@ private:
         }
         Entity e;
         e.kind = kind;
-        e.flags = static_cast<std::uint8_t>(flags | (c.invisible ? Entity::Invisible : 0));
+        e.flags =
+            static_cast<std::uint8_t>(flags | (c.invisible ? Entity::Invisible : 0) | c.linetype);
         e.layer = c.layer;
         e.count = count;
         e.detail = detail;
@@ -420,7 +445,7 @@ private:
         }
         const bool flat = IsPositiveZero(n[2]) && IsPositiveZero(n[5]);
         const std::uint8_t flags =
-            (c.invisible ? Entity::Invisible : 0) | (flat ? Entity::Flat : 0);
+            (c.invisible ? Entity::Invisible : 0) | (flat ? Entity::Flat : 0) | c.linetype;
         Entity* run = list.entities.empty() ? nullptr : &list.entities.back();
         if (!run || run->kind != Kind::Line || run->flags != flags || run->layer != c.layer ||
             run->count == std::numeric_limits<std::uint32_t>::max() ||

@@ -66,11 +66,12 @@ void PrintPieces(const std::string& in) {
     DrawingData data;
     ReadDrawingFile(ArgumentPath(in), data);
     const FlatDrawing flat = FlattenDrawing(data, {}, true);
-    for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
-        for (const Vec2 p : flat.pieces[i])
-            std::printf("%.17g %.17g\n", p.x, p.y);
-        std::printf("\n");
-    }
+    for (const Pieces* pieces : {&flat.pieces, &flat.secondary})
+        for (std::size_t i = 0; i < pieces->size(); ++i) {
+            for (const Vec2 p : (*pieces)[i])
+                std::printf("%.17g %.17g\n", p.x, p.y);
+            std::printf("\n");
+        }
     if (std::fflush(stdout) != 0) throw ConvertError("cannot write standard output");
 }
 
