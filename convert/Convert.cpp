@@ -2,6 +2,7 @@
 
 #include "Budget.h"
 #include "DrawingInput.h"
+#include "Layouts.h"
 #include "MakeDrawing.h"
 #include "OutputFile.h"
 #include "PathText.h"
@@ -46,14 +47,15 @@ bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, con
 
 } // namespace
 
-ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out) {
+ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out,
+                             const std::string& layout) {
     const bool toStandardOutput = out == "-";
     // Said before the work, not after it.
     if (!toStandardOutput && SameFile(out, in))
         throw ConvertError(PathText(out) +
                            " is the drawing being converted: write to another file");
     ConvertReport report;
-    const std::string text = ConvertToText(in, report);
+    const std::string text = ConvertToText(in, report, layout);
     if (toStandardOutput)
         WriteStandardOutput(text);
     else
@@ -61,10 +63,15 @@ ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesys
     return report;
 }
 
-std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report) {
+std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report,
+                          const std::string& layout) {
     DrawingData data;
     ReadDrawingFile(in, data);
-    return MakeDrawing(std::move(data), report);
+    const std::string taken = TakeLayout(data, layout);
+    std::string text = MakeDrawing(std::move(data), report);
+    report.layout = taken;
+    report.layoutAsked = !layout.empty();
+    return text;
 }
 
 bool ShowsAsItStands(const std::filesystem::path& in) {

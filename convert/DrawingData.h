@@ -111,7 +111,9 @@ struct Block {
     std::string name;
     Vec3 base;
     bool defined = false;    // a BLOCK ... ENDBLK with this name was read
-    bool paperSpace = false; // *Paper_Space and its numbered kin: never drawn
+    bool paperSpace = false; // *Paper_Space and its numbered kin: a layout, drawn only when taken
+    std::string layout;      // the layout's name that the OBJECTS section gives it, if any
+    std::string record;      // the handle of its block record (code 330), which layouts name
     EntityList entities;
 };
 
@@ -130,6 +132,11 @@ struct DrawingData {
     std::map<std::string, std::int64_t> read; // entities read, by kind
     std::int64_t blockCount = 0;              // block definitions read
     std::int64_t paperSpace = 0;              // of the ENTITIES section and paper-space blocks
+    // Those of the ENTITIES section (code 67 = 1): the active layout's, whose
+    // block (*Paper_Space) holds none of them itself.
+    EntityList paperSpaceEntities;
+    // Layout names by their block record's handle (upper case), from the OBJECTS section.
+    std::map<std::string, std::string> layoutNames;
     // The file ends before its EOF marker: cut off, perhaps in its entities.
     bool endsEarly = false;
 

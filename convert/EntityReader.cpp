@@ -210,12 +210,16 @@ public:
             if (code_ == 0 && word() == "SECTION") {
                 section();
             } else if (code_ == 0 && word() == "EOF") {
-                return;
+                break;
             } else {
                 next();
             }
         }
-        data_.endsEarly = true;
+        if (end_) data_.endsEarly = true;
+        for (Block& block : data_.blocks)
+            if (const auto it = data_.layoutNames.find(block.record);
+                block.paperSpace && !block.record.empty() && it != data_.layoutNames.end())
+                block.layout = it->second;
     }
 
 private:
@@ -260,6 +264,8 @@ private:
             blocks();
         else if (name == "ENTITIES")
             entities([this]() -> EntityList& { return page(); }, false);
+        else if (name == "OBJECTS")
+            eachRecord("LAYOUT", [this] { layout(); });
         // Whatever is left of the section (all of it, for the others).
         while (!sectionEnds())
             next();
@@ -304,11 +310,27 @@ private:
         eachRecord("BLOCK", [this] { block(); });
     }
 
+    // A layout's name, and the block record of its paper space, both in its
+    // AcDbLayout part (the name before it is its page setup's).
+    void layout() {
+        bool own = false;
+        std::string name, record;
+        while (field()) {
+            if (code_ == 100) own = word() == "AcDbLayout";
+            if (own && code_ == 1) name = Printable(word());
+            if (own && code_ == 330) record = Key(word());
+        }
+        if (!record.empty() && data_.layoutNames.size() < MostKindNames * 64)
+            data_.layoutNames.emplace(record, name);
+    }
+
     void block() {
         std::string name;
+        std::string record;
         Vec3 base;
         while (field()) {
             if (code_ == 2 || (code_ == 3 && name.empty())) name = std::string(word());
+            if (code_ == 330) record = Key(word());
             if (code_ == 10) base.x = number();
             if (code_ == 20) base.y = number();
             if (code_ == 30) base.z = number();
@@ -325,10 +347,9 @@ private:
         block.name = Printable(name); // as the definition spells it, not a reference
         block.base = base;
         block.paperSpace = Key(name).starts_with("*PAPER_SPACE");
-        if (block.paperSpace)
-            data_.paperSpace += list.count();
-        else
-            block.entities = std::move(list);
+        block.record = record.substr(0, 64);
+        if (block.paperSpace) data_.paperSpace += list.count();
+        block.entities = std::move(list);
     }
 
     // The model space's page that the next entity goes to: a new one when
@@ -408,10 +429,20 @@ private:
     // in the paper space of the ENTITIES section is only counted.
     Entity* add(EntityList& list, bool inBlock, const Common& c, Kind kind, std::size_t first,
                 std::uint8_t flags = 0, std::uint32_t count = 0, std::uint32_t detail = 0) {
+        EntityList* to = &list;
         if (c.paper && !inBlock) {
+            // Kept apart, for when the model space has nothing to draw.
             ++data_.paperSpace;
+            to = &data_.paperSpaceEntities;
+            const std::size_t moved = to->numbers.size();
+            to->numbers.insert(to->numbers.end(), list.numbers.begin() + first, list.numbers.end());
             list.numbers.resize(first);
-            return nullptr;
+            first = moved;
+            if (kind == Kind::Spline) {
+                to->splines.push_back(list.splines[detail]);
+                detail = Count(to->splines.size() - 1);
+                list.splines.pop_back(); // the spline's, just added
+            }
         }
         Entity e;
         e.kind = kind;
@@ -421,8 +452,8 @@ private:
         e.count = count;
         e.detail = detail;
         e.first = first;
-        list.entities.push_back(e);
-        return &list.entities.back();
+        to->entities.push_back(e);
+        return &to->entities.back();
     }
 
     // Reads an entity's pairs, each number whose code `slots` names into its place.
@@ -435,14 +466,12 @@ private:
 
     // A line joins the run of lines before it when it is alike; one with both
     // ends at z +0 (nearly all) keeps four numbers, and gives back +0 for z.
-    void line(EntityList& list, bool inBlock) {
+    void line(EntityList& into, bool inBlock) {
         Common c;
         std::array<double, 6> n{};
         fields(n, LineSlots, c);
-        if (c.paper && !inBlock) {
-            ++data_.paperSpace;
-            return;
-        }
+        if (c.paper && !inBlock) ++data_.paperSpace;
+        EntityList& list = c.paper && !inBlock ? data_.paperSpaceEntities : into;
         const bool flat = IsPositiveZero(n[2]) && IsPositiveZero(n[5]);
         const std::uint8_t flags =
             (c.invisible ? Entity::Invisible : 0) | (flat ? Entity::Flat : 0) | c.linetype;

@@ -1,5 +1,5 @@
-// plimsek-convert [--quiet] IN.dxf OUT.dxf
-// plimsek-convert --pieces IN.dxf
+// plimsek-convert [--quiet] [--layout NAME] IN.dxf OUT.dxf
+// plimsek-convert [--layout NAME] --pieces IN.dxf
 // plimsek-convert [--quiet] --show FILE...
 //
 // Turns any ASCII DXF drawing into one that the display shows well, and tells
@@ -11,6 +11,7 @@
 #include "DrawingInput.h"
 #include "FlattenDrawing.h"
 #include "IoError.h"
+#include "Layouts.h"
 #include "render/ErrorText.h"
 #ifdef PLIMSEK_WITH_SHOW
 #include "ShowHandover.h"
@@ -28,7 +29,8 @@ using namespace plimsek;
 using namespace plimsek::convert;
 
 constexpr const char* UsageText = "usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n"
-                                  "       plimsek-convert --pieces IN.dxf\n"
+                                  "       plimsek-convert [--quiet] --layout NAME IN.dxf OUT.dxf\n"
+                                  "       plimsek-convert [--layout NAME] --pieces IN.dxf\n"
                                   "       plimsek-convert [--quiet] --show FILE...\n";
 
 constexpr const char* HelpText =
@@ -41,6 +43,10 @@ constexpr const char* HelpText =
     "is told on standard error.\n"
     "\n"
     "  --quiet    tell nothing but errors\n"
+    "  --layout NAME\n"
+    "             draw the paper space of layout NAME instead of the model\n"
+    "             space; without it, the layout with the most to draw is taken\n"
+    "             when the model space has nothing to draw\n"
     "  --pieces   print every flattened piece of IN.dxf in its own units, before\n"
     "             joining, fitting and simplifying: one point a line (x y), a\n"
     "             blank line after each piece\n"
@@ -62,9 +68,10 @@ int Failed(const std::string& message) {
     return 1;
 }
 
-void PrintPieces(const std::string& in) {
+void PrintPieces(const std::string& in, const std::string& layout) {
     DrawingData data;
     ReadDrawingFile(ArgumentPath(in), data);
+    TakeLayout(data, layout);
     const FlatDrawing flat = FlattenDrawing(data, {}, true);
     for (const Pieces* pieces : {&flat.pieces, &flat.secondary})
         for (std::size_t i = 0; i < pieces->size(); ++i) {
@@ -86,9 +93,13 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool pieces = false;
     bool show = false;
+    std::string layout;
+    bool layoutGiven = false;
     std::vector<std::string> files;
     bool options = true;
-    for (const std::string& arg : CommandArguments(argc, argv)) {
+    const std::vector<std::string> args = CommandArguments(argc, argv);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (options && arg == "--") {
             options = false;
         } else if (options && arg == "--help") {
@@ -103,6 +114,11 @@ int main(int argc, char** argv) {
             pieces = true;
         } else if (options && arg == "--show") {
             show = true;
+        } else if (options && arg == "--layout") {
+            if (i + 1 == args.size() || args[i + 1].empty())
+                return Usage("--layout takes a layout's name");
+            layout = args[++i];
+            layoutGiven = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {
@@ -110,7 +126,8 @@ int main(int argc, char** argv) {
         }
     }
     if (show) {
-        if (pieces || files.empty()) return Usage("--show takes drawings to show");
+        if (pieces || layoutGiven || files.empty())
+            return Usage("--show takes drawings to show, and no other option but --quiet");
 #ifdef PLIMSEK_WITH_SHOW
         return HandOverToShow(files, quiet);
 #else
@@ -123,11 +140,12 @@ int main(int argc, char** argv) {
     const std::string& in = files[0];
     try {
         if (pieces) {
-            PrintPieces(in);
+            PrintPieces(in, layout);
             return 0;
         }
         if (files[1] == "-") RawStandardOutput();
-        const ConvertReport report = ConvertDrawing(ArgumentPath(in), ArgumentPath(files[1]));
+        const ConvertReport report =
+            ConvertDrawing(ArgumentPath(in), ArgumentPath(files[1]), layout);
         PutText(stderr, quiet ? report.Warnings() : report.Describe());
         return 0;
     } catch (const ConvertError& e) {
