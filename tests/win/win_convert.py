@@ -95,10 +95,13 @@ def cases(drawing):
          ["in.dxf", "nowhere\\out.dxf"], (1, "cannot write nowhere\\out.dxf: Path not found")),
         ("standard output", plain, ["in.dxf", "-"], None, None),
         ("a Cyrillic unknown option", plain, ["--чертёж", "in.dxf"], None, None),
+        ("a Cyrillic layout the drawing lacks", plain, ["--layout", "Лист", "in.dxf", "out.dxf"],
+         None, None),
         ("--show", plain, ["--show", "in.dxf"], None,
          (2, "--show is not built for this system\n"
          "usage: plimsek-convert [--quiet] IN.dxf OUT.dxf\n"
-         "       plimsek-convert --pieces IN.dxf\n"
+         "       plimsek-convert [--quiet] --layout NAME IN.dxf OUT.dxf\n"
+         "       plimsek-convert [--layout NAME] --pieces IN.dxf\n"
          "       plimsek-convert [--quiet] --show FILE...")),
     ]
 
