@@ -16,9 +16,9 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// How many entities that draw lines a list places, its blocks' counted once
-// for each reference; a block being counted adds nothing again, so that one
-// that inserts itself ends (the walk reports it, should it be taken).
+// About how many entities that draw lines a list places, its blocks' counted
+// once for each reference, those on hidden layers not; a block being counted adds nothing again, so
+// that one that inserts itself ends (the walk reports it, should it be taken).
 class Drawable {
 public:
     explicit Drawable(const DrawingData& data)
@@ -27,7 +27,7 @@ public:
     std::int64_t of(const EntityList& list) {
         std::int64_t n = 0;
         for (const Entity& e : list.entities) {
-            if (e.kind == Kind::LeftOut) continue;
+            if (e.kind == Kind::LeftOut || e.has(Entity::Invisible) || hidden(e)) continue;
             if (e.kind == Kind::Line)
                 n += e.count;
             else if (e.kind != Kind::Insert)
@@ -40,6 +40,14 @@ public:
     }
 
 private:
+    // On a layer that hides it wherever it is placed (layer 0 takes its
+    // reference's); a reference hides its block only on a frozen layer.
+    bool hidden(const Entity& e) const {
+        const Layer& layer = data_.layers[e.layer];
+        if (e.layer == 0) return false;
+        return e.kind == Kind::Insert ? layer.frozen : layer.off || layer.frozen;
+    }
+
     std::int64_t block(std::size_t b) {
         if (busy_[b]) return 0;
         if (count_[b] < 0) {

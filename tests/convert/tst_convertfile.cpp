@@ -361,6 +361,35 @@ private slots:
         }
     }
 
+    // The paper space is drawn only when the model space has nothing to
+    // draw: a line on a layer that is off is nothing.
+    void paperSpaceWhenNothingElse_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<QString>("layout"); // taken; empty: the model space
+        QTest::addColumn<int>("paperSpace"); // left out
+        const QByteArray paper = "0|LINE|8|0|67|1|10|0|20|0|11|9|21|1|";
+        QTest::newRow("only paper space, no blocks")
+            << Drawing(paper + "0|CIRCLE|8|0|67|1|10|3|20|3|40|1|") << "*Paper_Space" << 0;
+        QTest::newRow("the model space's line on a layer that is off")
+            << Drawing("0|LINE|8|OFF|10|0|20|0|11|5|21|5|" + paper, {}, "0|LAYER|2|OFF|70|0|62|-7|")
+            << "*Paper_Space" << 0;
+        QTest::newRow("the model space's text")
+            << Drawing("0|TEXT|8|0|10|0|20|0|40|1|1|a|" + paper) << "*Paper_Space" << 0;
+        QTest::newRow("a model space to draw keeps the paper space out")
+            << Drawing("0|LINE|8|0|10|0|20|0|11|5|21|5|" + paper) << "" << 1;
+    }
+    void paperSpaceWhenNothingElse() {
+        QFETCH(QByteArray, drawing);
+        QFETCH(QString, layout);
+        QFETCH(int, paperSpace);
+        const QString in = Write(dir, "paper.dxf", drawing);
+        ConvertReport report;
+        ConvertToText(Path(in), report);
+        QCOMPARE(QString::fromStdString(report.layout), layout);
+        QCOMPARE(report.paperSpace, std::int64_t{paperSpace});
+        QCOMPARE(report.layoutAsked, false);
+    }
+
     // An outline drawn as thousands of lines in a row is thinned to its
     // corners at no tolerance at all, and the report says so in words, not
     // as the smallest number a double holds (as it once did).
