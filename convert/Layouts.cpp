@@ -16,15 +16,16 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// About how many entities that draw lines a list places, its blocks' counted
-// once for each reference, those on hidden layers not; a block being counted adds nothing again, so
-// that one that inserts itself ends (the walk reports it, should it be taken).
+// About how many entities that draw lines a list places, those on hidden
+// layers not, its blocks' counted once for each reference; a block being
+// counted adds nothing again, so that one that inserts itself ends (the walk
+// reports it, should it be taken).
 class Drawable {
 public:
     explicit Drawable(const DrawingData& data)
         : data_(data), count_(data.blocks.size(), -1), busy_(data.blocks.size(), false) {}
 
-    std::int64_t of(const EntityList& list) {
+    std::int64_t of(const EntityList& list, int depth = 0) {
         std::int64_t n = 0;
         for (const Entity& e : list.entities) {
             if (e.kind == Kind::LeftOut || e.has(Entity::Invisible) || hidden(e)) continue;
@@ -33,7 +34,7 @@ public:
             else if (e.kind != Kind::Insert)
                 ++n;
             else if (e.detail < data_.blocks.size() && !data_.blocks[e.detail].paperSpace)
-                n += block(e.detail);
+                n += block(e.detail, depth + 1);
             n = std::min(n, MostCount);
         }
         return n;
@@ -48,11 +49,13 @@ private:
         return e.kind == Kind::Insert ? layer.frozen : layer.off || layer.frozen;
     }
 
-    std::int64_t block(std::size_t b) {
-        if (busy_[b]) return 0;
+    // Deeper than the walk goes counts nothing, which keeps the stack small
+    // however long a chain of blocks the file makes.
+    std::int64_t block(std::size_t b, int depth) {
+        if (busy_[b] || depth > MostNesting) return 0;
         if (count_[b] < 0) {
             busy_[b] = true;
-            count_[b] = of(data_.blocks[b].entities);
+            count_[b] = of(data_.blocks[b].entities, depth);
             busy_[b] = false;
         }
         return count_[b];
