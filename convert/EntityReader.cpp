@@ -320,8 +320,7 @@ private:
             if (own && code_ == 1) name = Printable(word());
             if (own && code_ == 330) record = Key(word());
         }
-        if (!record.empty() && data_.layoutNames.size() < MostKindNames * 64)
-            data_.layoutNames.emplace(record, name);
+        if (!record.empty()) data_.layoutNames.emplace(record, name);
     }
 
     void block() {
@@ -426,12 +425,13 @@ private:
     }
 
     // Adds an entity whose numbers were just appended from `first` on; one
-    // in the paper space of the ENTITIES section is only counted.
-    Entity* add(EntityList& list, bool inBlock, const Common& c, Kind kind, std::size_t first,
+    // in the paper space of the ENTITIES section goes, with its numbers, to
+    // DrawingData::paperSpaceEntities.
+    Entity& add(EntityList& list, bool inBlock, const Common& c, Kind kind, std::size_t first,
                 std::uint8_t flags = 0, std::uint32_t count = 0, std::uint32_t detail = 0) {
         EntityList* to = &list;
         if (c.paper && !inBlock) {
-            // Kept apart, for when the model space has nothing to draw.
+            // Kept apart, for when a layout is drawn instead of the model space.
             ++data_.paperSpace;
             to = &data_.paperSpaceEntities;
             const std::size_t moved = to->numbers.size();
@@ -453,7 +453,7 @@ private:
         e.detail = detail;
         e.first = first;
         to->entities.push_back(e);
-        return &to->entities.back();
+        return to->entities.back();
     }
 
     // Reads an entity's pairs, each number whose code `slots` names into its place.
@@ -638,8 +638,7 @@ private:
         const std::uint32_t detail = Count(list.splines.size());
         list.splines.push_back(
             {Count(knots_.size()), Count(weights_.size()), Count(fit_.size() / 3)});
-        if (!add(list, inBlock, c, Kind::Spline, first, flags, Count(control_.size() / 3), detail))
-            list.splines.pop_back();
+        add(list, inBlock, c, Kind::Spline, first, flags, Count(control_.size() / 3), detail);
     }
 
     void insert(EntityList& list, bool inBlock) {
@@ -691,9 +690,9 @@ private:
                 if (it == names.end()) it = names.insert(names.end(), OtherKinds);
             }
         }
-        Entity* e = add(list, inBlock, c, Kind::LeftOut, list.numbers.size(), 0, 0,
-                        static_cast<std::uint32_t>(it - names.begin()));
-        if (e) e->reason = static_cast<std::uint8_t>(reason);
+        add(list, inBlock, c, Kind::LeftOut, list.numbers.size(), 0, 0,
+            static_cast<std::uint32_t>(it - names.begin()))
+            .reason = static_cast<std::uint8_t>(reason);
     }
 
     template <std::size_t N> std::size_t append(EntityList& list, const std::array<double, N>& n) {
