@@ -96,6 +96,14 @@ std::string TakeLayout(DrawingData& data, const std::string& wanted) {
 
     const Layout* taken = nullptr;
     if (!wanted.empty()) {
+        // The model space is a layout too, to CAD programs: asked for, it stays.
+        const std::string key = Upper(wanted);
+        if (key == "MODEL" || key == "*MODEL_SPACE") return {};
+        for (const Block& block : data.blocks)
+            if (block.defined && Upper(block.name) == "*MODEL_SPACE" && !block.record.empty())
+                if (const auto it = data.layoutNames.find(block.record);
+                    it != data.layoutNames.end() && Upper(it->second) == key)
+                    return {};
         for (const Layout& layout : layouts) {
             const bool block = layout.block < data.blocks.size() &&
                                Upper(data.blocks[layout.block].name) == Upper(wanted);

@@ -284,10 +284,14 @@ private slots:
             << QStringList{"--layout", "*Paper_Space0"} << 0
             << QByteArray("layout: Offcut (paper space), as asked\n") << 5;
         QTest::newRow("a name no layout has")
-            << QStringList{"--layout", "Model"} << 1
-            << QByteArray("plimsek-convert: no layout \"Model\": the drawing's layouts are "
+            << QStringList{"--layout", "Sheet 2"} << 1
+            << QByteArray("plimsek-convert: no layout \"Sheet 2\": the drawing's layouts are "
                           "\"Sheet\", \"Offcut\"\n")
             << 0;
+        // Its own model space has nothing to draw.
+        QTest::newRow("the model space, by its layout's name")
+            << QStringList{"--layout", "model"} << 1
+            << QByteArray("plimsek-convert: nothing to draw: 14 in paper space\n") << 0;
         QTest::newRow("an empty name")
             << QStringList{"--layout", ""} << 2
             << QByteArray("plimsek-convert: --layout takes a layout's name\n") << 0;
