@@ -4,6 +4,7 @@
 #include "Fit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -16,6 +17,10 @@ constexpr std::size_t MediumVertices = 10;
 // A stroke at least this share of the drawing's larger side is part of its
 // outline, which the animation should draw first.
 constexpr double OutlineShare = 0.25;
+// Of the outline, only strokes at least this share of the largest stroke's
+// size are given points to be drawn early: a long thin line beside a large
+// figure is no part of what carries the picture.
+constexpr double LargestShare = 0.5;
 
 double Length2(GridPoint a, GridPoint b) {
     const double dx = double(b.x) - a.x;
@@ -54,15 +59,28 @@ int DrawGroup(std::size_t vertices) {
 }
 
 GridPolylines ArrangeForDisplay(const GridPolylines& strokes, std::int64_t entries,
-                                std::int64_t& breaks) {
+                                std::int64_t& breaks, const std::vector<bool>& secondary) {
     const std::size_t n = strokes.size();
+    auto isSecondary = [&](std::size_t i) { return i < secondary.size() && secondary[i]; };
+    // A stroke's size is its box's larger side; its weight adds its length,
+    // so that of a figure and a line across the same box the figure comes first.
     std::vector<double> size(n);
-    for (std::size_t i = 0; i < n; ++i)
-        size[i] = StrokeSize(strokes[i]);
+    std::vector<double> weight(n);
+    double largest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto stroke = strokes[i];
+        size[i] = StrokeSize(stroke);
+        double length = 0;
+        for (std::size_t k = 0; k + 1 < stroke.size(); ++k)
+            length += std::sqrt(Length2(stroke[k], stroke[k + 1]));
+        weight[i] = (size[i] + length) / 2;
+        if (!isSecondary(i)) largest = std::max(largest, size[i]);
+    }
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (size[a] != size[b]) return size[a] > size[b];
+        if (isSecondary(a) != isSecondary(b)) return isSecondary(b);
+        if (weight[a] != weight[b]) return weight[a] > weight[b];
         return strokes[a].size() > strokes[b].size();
     });
 
@@ -80,7 +98,9 @@ GridPolylines ArrangeForDisplay(const GridPolylines& strokes, std::int64_t entri
             const std::size_t i = order[k];
             const auto stroke = strokes[i];
             s.assign(stroke.begin(), stroke.end());
-            const bool outline = size[i] >= OutlineShare * 2 * FitHalfSide * GridSteps;
+            const bool outline = !isSecondary(i) &&
+                                 size[i] >= OutlineShare * 2 * FitHalfSide * GridSteps &&
+                                 size[i] >= LargestShare * largest;
             const std::size_t target = later[k + 1] == 2   ? LongVertices
                                        : later[k + 1] == 1 ? MediumVertices
                                                            : 0;

@@ -58,7 +58,7 @@ public:
     // Each page of the model space is emptied once walked, when `release` holds them.
     WalkCounts run(std::vector<EntityList>* release) {
         for (std::size_t i = 0; i < data_.modelSpace.size(); ++i) {
-            list(data_.modelSpace[i], data_.view, 0, 0, 1);
+            list(data_.modelSpace[i], data_.view, 0, false, 0, 1);
             if (release) (*release)[i] = EntityList{};
         }
         counts_.placed = placed_;
@@ -141,24 +141,38 @@ private:
     bool drawn() const { return placed_ >= mostPlaced_ || work_ >= mostWork_; }
     bool full() const { return drawn() || steps_ >= mostSteps_; }
 
+    // `byBlock`: the linetype BYBLOCK stands for, the reference's that places the block.
     void list(const EntityList& entities, const Transform& placed, std::int32_t inherited,
-              int depth, std::int64_t times) {
+              bool byBlock, int depth, std::int64_t times) {
         for (const Entity& e : entities.entities) {
             if (e.kind != Kind::Line) {
-                entity(e, entities, placed, inherited, depth, times);
+                entity(e, entities, placed, inherited, byBlock, depth, times);
                 continue;
             }
             // A run of lines is walked line by line, as the file has them.
             Entity line = e;
             line.count = 1;
             for (std::uint32_t i = 0; i < e.count; ++i, line.first += LineNumbers(e))
-                entity(line, entities, placed, inherited, depth, times);
+                entity(line, entities, placed, inherited, byBlock, depth, times);
+        }
+    }
+
+    bool secondary(const Entity& e, std::int32_t layer, bool byBlock) const {
+        switch (e.flags & Entity::LinetypeBits) {
+        case 0:
+            return data_.layers[layer].secondary;
+        case Entity::LinetypeByBlock:
+            return byBlock;
+        case Entity::LinetypeSecondary:
+            return true;
+        default:
+            return false;
         }
     }
 
     // `times`: how many copies of the block above this walk stands for.
     void entity(const Entity& e, const EntityList& entities, const Transform& placed,
-                std::int32_t inherited, int depth, std::int64_t times) {
+                std::int32_t inherited, bool byBlock, int depth, std::int64_t times) {
         if (depth > 0) {
             if (steps_ >= mostSteps_) {
                 counts_.placementsCut =
@@ -178,7 +192,7 @@ private:
         } else if (e.has(Entity::Invisible)) {
             count(counts_.hiddenLayers);
         } else if (e.kind == Kind::Insert) {
-            insert(e, entities, placed, layer, depth, times);
+            insert(e, entities, placed, layer, secondary(e, layer, byBlock), depth, times);
         } else if (hidden(layer)) {
             count(counts_.hiddenLayers);
         } else if (depth > 0 && drawn()) { // its step is taken
@@ -188,12 +202,12 @@ private:
                 ++placed_;
                 counts_.met = Plus(counts_.met, times);
             }
-            work_ += visitor_.place(e, entities, placed);
+            work_ += visitor_.place(e, entities, placed, secondary(e, layer, byBlock));
         }
     }
 
     void insert(const Entity& e, const EntityList& entities, const Transform& placed,
-                std::int32_t layer, int depth, std::int64_t times) {
+                std::int32_t layer, bool byBlock, int depth, std::int64_t times) {
         if (data_.layers[layer].frozen) {
             counts_.hiddenLayers = Plus(counts_.hiddenLayers, times);
             return;
@@ -217,7 +231,7 @@ private:
         if (!reach_[e.detail].draws) {
             // Its copies differ only in where they are, which nothing of it
             // shows: one walk counts them all.
-            list(block.entities, placed, layer, depth + 1, Times(times, grid.copies()));
+            list(block.entities, placed, layer, byBlock, depth + 1, Times(times, grid.copies()));
             active_[e.detail] = false;
             return;
         }
@@ -232,7 +246,7 @@ private:
                 }
                 ++steps_;
                 list(block.entities, placed * InsertTransform(n, block.base, column, row), layer,
-                     depth + 1, times);
+                     byBlock, depth + 1, times);
             }
         }
         active_[e.detail] = false;

@@ -11,10 +11,12 @@ namespace plimsek::convert {
 // the block references above it put it through (the identity in the model
 // space itself); a run of lines comes one line at a time. Gives back the work
 // the entity cost it, in points, which the walk counts against its limit.
+// `secondary`: its linetype, as its layer or block reference gives it, is a
+// centre, hidden or like line's.
 class PlacementVisitor {
 public:
-    virtual std::size_t place(const Entity& entity, const EntityList& list,
-                              const Transform& placed) = 0;
+    virtual std::size_t place(const Entity& entity, const EntityList& list, const Transform& placed,
+                              bool secondary) = 0;
 
 protected:
     ~PlacementVisitor() = default;

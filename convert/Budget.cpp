@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <utility>
 
 namespace plimsek::convert {
 
@@ -174,6 +175,7 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
     const std::size_t n = strokes.size();
     if (static_cast<std::int64_t>(strokes.points.size() + n) <= entries) {
         result.strokes = strokes;
+        result.kept.assign(n, true);
         return result;
     }
 
@@ -257,6 +259,7 @@ Budgeted FitBudget(const GridPolylines& strokes, std::int64_t entries) {
                 result.strokes.points.push_back(strokes.points[k]);
         result.strokes.close();
     }
+    result.kept = std::move(keep);
     return result;
 }
 

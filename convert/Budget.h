@@ -23,6 +23,7 @@ struct Budgeted {
     // on the chord of their neighbours, which changes nothing that shows.
     bool simplified = false;
     std::int64_t dropped = 0;
+    std::vector<bool> kept; // of each stroke given, whether it is among `strokes`
 };
 
 // Makes the strokes fit `entries`: as they are when they do; else simplified

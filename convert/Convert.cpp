@@ -2,6 +2,7 @@
 
 #include "Budget.h"
 #include "DrawingInput.h"
+#include "Layouts.h"
 #include "MakeDrawing.h"
 #include "OutputFile.h"
 #include "PathText.h"
@@ -28,7 +29,8 @@ bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, con
     if (e.kind == Kind::LeftOut) return true; // neither shows it
     if (e.kind != Kind::Polyline2d && e.kind != Kind::Polyline3d) return false;
     const Layer& layer = data.layers[e.layer];
-    if (layer.off || layer.frozen || e.flags != 0) return false; // hidden, closed or fitted
+    if (layer.off || layer.frozen || (e.flags & ~Entity::LinetypeBits) != 0)
+        return false; // hidden, closed or fitted
     const double* n = list.numbers.data() + e.first;
     if (e.kind == Kind::Polyline2d) {
         if (n[1] != 0 || n[2] != 0 || !(n[3] > 0)) return false; // in a plane of its own
@@ -46,14 +48,14 @@ bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, con
 } // namespace
 
 ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out,
-                             View view) {
+                             const ConvertOptions& options) {
     const bool toStandardOutput = out == "-";
     // Said before the work, not after it.
     if (!toStandardOutput && SameFile(out, in))
         throw ConvertError(PathText(out) +
                            " is the drawing being converted: write to another file");
     ConvertReport report;
-    const std::string text = ConvertToText(in, report, view);
+    const std::string text = ConvertToText(in, report, options);
     if (toStandardOutput)
         WriteStandardOutput(text);
     else
@@ -61,11 +63,16 @@ ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesys
     return report;
 }
 
-std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report, View view) {
+std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report,
+                          const ConvertOptions& options) {
     DrawingData data;
     ReadDrawingFile(in, data);
-    data.view = ViewTransform(view);
-    return MakeDrawing(std::move(data), report);
+    data.view = ViewTransform(options.view);
+    const std::string taken = TakeLayout(data, options.layout);
+    std::string text = MakeDrawing(std::move(data), report);
+    report.layout = taken;
+    report.layoutAsked = !options.layout.empty();
+    return text;
 }
 
 bool ShowsAsItStands(const std::filesystem::path& in) {

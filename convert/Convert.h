@@ -16,7 +16,11 @@ struct ConvertReport {
     // block definition, each entity once however often its block is placed.
     std::map<std::string, std::int64_t> read;
     std::int64_t blocks = 0; // block definitions read
-    bool endsEarly = false;  // the file ends before its EOF marker: it may have been cut off
+    // The layout whose paper space was converted instead of the model space,
+    // if one was; `asked`: by name, rather than for want of a model space.
+    std::string layout;
+    bool layoutAsked = false;
+    bool endsEarly = false; // the file ends before its EOF marker: it may have been cut off
 
     // Left out of the picture, each time the walk through the blocks meets it.
     std::map<std::string, std::int64_t> notLines; // kinds that are no lines (TEXT, HATCH, ...)
@@ -59,20 +63,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a conversion is asked for beyond its files.
+struct ConvertOptions {
+    View view = View::Top; // a 3D drawing is drawn as this shows it
+    // A layout to convert instead of the model space (TakeLayout in
+    // Layouts.h); empty, one is taken only when the model space has nothing
+    // to draw.
+    std::string layout;
+};
+
 // Converts `in` into `out` atomically: a temporary file in out's folder is
 // renamed over `out` only when all of it is written, so a failure leaves no
 // file behind and an existing `out` as it was (but for the files WriteWhole
 // in OutputFile.h writes in place). `out` == "-" writes standard output.
 // `out` must not be `in` (the same file, however it is named). Throws
 // ConvertError, or IoError (drawing/IoError.h) with the loader's messages
-// when `in` cannot be opened or read. A 3D drawing is drawn as `view` shows it.
+// when `in` cannot be opened or read.
 ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesystem::path& out,
-                             View view = View::Top);
+                             const ConvertOptions& options = {});
 
 // The text ConvertDrawing would write for `in`, kept in memory: for those
 // that only look at the result, and must write no file. Throws as ConvertDrawing.
 std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report,
-                          View view = View::Top);
+                          const ConvertOptions& options = {});
 
 // Whether the display already shows `in` well as it stands: only old-style
 // POLYLINEs in the model space (no bulges, no curve or spline fitting, not

@@ -49,6 +49,9 @@ std::string ConvertReport::Describe() const {
     if (kinds.empty()) kinds = "no entities";
     if (blocks > 0) kinds += "; " + Number(blocks) + (blocks == 1 ? " block" : " blocks");
     line("read: " + kinds);
+    if (!layout.empty())
+        line("layout: " + layout + " (paper space), " +
+             (layoutAsked ? "as asked" : "as the model space has nothing to draw"));
 
     std::string out;
     auto add = [&out](std::int64_t n, const std::string& why) {

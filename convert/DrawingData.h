@@ -53,24 +53,32 @@ enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
 //                `detail` N; Closed: closed in M, ClosedAcross: closed in N
 // - Insert:      insertion point (3), scale (3), rotation in degrees, columns,
 //                rows, column and row spacing, extrusion (3); `detail` is the block
+// An entity's flags below, kinds of their own sharing the bits where they can.
+using EntityFlags = std::uint16_t;
+
 struct Entity {
-    static constexpr std::uint8_t Closed = 1;          // polylines: the closing edge is drawn
-    static constexpr std::uint8_t Invisible = 2;       // code 60 = 1
-    static constexpr std::uint8_t HasStartTangent = 4; // splines
-    static constexpr std::uint8_t HasEndTangent = 8;
-    static constexpr std::uint8_t Fitted = 16;       // POLYLINE with curve or spline fitting
-    static constexpr std::uint8_t Flat = 32;         // lines: both ends at a z of +0, not kept
-    static constexpr std::uint8_t ClosedAcross = 64; // polygon meshes: closed in N
+    static constexpr EntityFlags Closed = 1;          // polylines: the closing edge is drawn
+    static constexpr EntityFlags Invisible = 2;       // code 60 = 1
+    static constexpr EntityFlags HasStartTangent = 4; // splines
+    static constexpr EntityFlags HasEndTangent = 8;
+    static constexpr EntityFlags Fitted = 16; // POLYLINE with curve or spline fitting
+    static constexpr EntityFlags Flat = 32;   // lines: both ends at a z of +0, not kept
+    // The linetype, in two bits: none of them BYLAYER (or none given), both
+    // a named linetype that is drawn as any other line.
+    static constexpr EntityFlags LinetypeSecondary = 64; // centre, hidden and the like
+    static constexpr EntityFlags LinetypeByBlock = 128;
+    static constexpr EntityFlags LinetypeBits = LinetypeSecondary | LinetypeByBlock;
+    static constexpr EntityFlags ClosedAcross = 256; // polygon meshes: closed in N
 
     Kind kind = Kind::LeftOut;
-    std::uint8_t flags = 0;
     std::uint8_t reason = 0; // a LeftOutReason, for Kind::LeftOut
+    EntityFlags flags = 0;
     std::int32_t layer = 0;  // into DrawingData::layers
     std::uint32_t count = 0; // lines, vertices, control points
     std::uint32_t detail = 0;
     std::size_t first = 0; // the entity's numbers start here
 
-    bool has(std::uint8_t flag) const { return (flags & flag) != 0; }
+    bool has(EntityFlags flag) const { return (flags & flag) != 0; }
 };
 
 // A spline's counts beside its control points, packed into Entity::detail.
@@ -110,13 +118,16 @@ struct Layer {
     std::string name;
     bool off = false;
     bool frozen = false;
+    bool secondary = false; // its linetype is a centre, hidden or the like
 };
 
 struct Block {
     std::string name;
     Vec3 base;
     bool defined = false;    // a BLOCK ... ENDBLK with this name was read
-    bool paperSpace = false; // *Paper_Space and its numbered kin: never drawn
+    bool paperSpace = false; // *Paper_Space and its numbered kin: a layout, drawn only when taken
+    std::string layout;      // the layout's name that the OBJECTS section gives it, if any
+    std::string record;      // the handle of its block record (code 330), which layouts name
     EntityList entities;
 };
 
@@ -135,6 +146,11 @@ struct DrawingData {
     std::map<std::string, std::int64_t> read; // entities read, by kind
     std::int64_t blockCount = 0;              // block definitions read
     std::int64_t paperSpace = 0;              // of the ENTITIES section and paper-space blocks
+    // Those of the ENTITIES section (code 67 = 1): the active layout's, whose
+    // block (*Paper_Space) holds none of them itself.
+    EntityList paperSpaceEntities;
+    // Layout names by their block record's handle (upper case), from the OBJECTS section.
+    std::map<std::string, std::string> layoutNames;
     // The file ends before its EOF marker: cut off, perhaps in its entities.
     bool endsEarly = false;
 

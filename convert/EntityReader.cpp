@@ -117,11 +117,29 @@ double NonFinite(std::string_view text, double v) {
     return v;
 }
 
+// Centre, hidden, dash-dot and phantom lines (CENTER2, HIDDENX2, ...) mark
+// axes and what lies behind: they never carry a picture's shape.
+bool SecondaryLinetype(std::string_view name) {
+    const std::string key = Key(Trimmed(name));
+    for (const std::string_view kind : {"CENTER"sv, "HIDDEN"sv, "DASHDOT"sv, "PHANTOM"sv})
+        if (key.starts_with(kind)) return true;
+    return false;
+}
+
+// An entity's linetype (code 6) as Entity's linetype bits.
+EntityFlags LinetypeFlags(std::string_view name) {
+    const std::string key = Key(Trimmed(name));
+    if (key == "BYLAYER") return 0;
+    if (key == "BYBLOCK") return Entity::LinetypeByBlock;
+    return SecondaryLinetype(key) ? Entity::LinetypeSecondary : Entity::LinetypeBits;
+}
+
 // What every entity may carry besides its geometry.
 struct Common {
     std::int32_t layer = 0;
     bool invisible = false;
     bool paper = false;
+    EntityFlags linetype = 0; // Entity's linetype bits
 };
 
 // Where a group code's number goes among an entity's numbers (DrawingData.h).
@@ -208,12 +226,16 @@ public:
             if (code_ == 0 && word() == "SECTION") {
                 section();
             } else if (code_ == 0 && word() == "EOF") {
-                return;
+                break;
             } else {
                 next();
             }
         }
-        data_.endsEarly = true;
+        if (end_) data_.endsEarly = true;
+        for (Block& block : data_.blocks)
+            if (const auto it = data_.layoutNames.find(block.record);
+                block.paperSpace && !block.record.empty() && it != data_.layoutNames.end())
+                block.layout = it->second;
     }
 
 private:
@@ -258,6 +280,8 @@ private:
             blocks();
         else if (name == "ENTITIES")
             entities([this]() -> EntityList& { return page(); }, false);
+        else if (name == "OBJECTS")
+            eachRecord("LAYOUT", [this] { layout(); });
         // Whatever is left of the section (all of it, for the others).
         while (!sectionEnds())
             next();
@@ -285,25 +309,43 @@ private:
         std::string name;
         bool frozen = false;
         bool off = false;
+        bool secondary = false;
         while (field()) {
             if (code_ == 2) name = std::string(word());
             if (code_ == 70) frozen = (integer() & 1) != 0;
             if (code_ == 62) off = integer() < 0;
+            if (code_ == 6) secondary = SecondaryLinetype(value_.view());
         }
         Layer& layer = data_.layers[layerIndex(name)];
         layer.frozen = frozen;
         layer.off = off;
+        layer.secondary = secondary;
     }
 
     void blocks() {
         eachRecord("BLOCK", [this] { block(); });
     }
 
+    // A layout's name, and the block record of its paper space, both in its
+    // AcDbLayout part (the name before it is its page setup's).
+    void layout() {
+        bool own = false;
+        std::string name, record;
+        while (field()) {
+            if (code_ == 100) own = word() == "AcDbLayout";
+            if (own && code_ == 1) name = Printable(word());
+            if (own && code_ == 330) record = Key(word());
+        }
+        if (!record.empty()) data_.layoutNames.emplace(record, name);
+    }
+
     void block() {
         std::string name;
+        std::string record;
         Vec3 base;
         while (field()) {
             if (code_ == 2 || (code_ == 3 && name.empty())) name = std::string(word());
+            if (code_ == 330) record = Key(word());
             if (code_ == 10) base.x = number();
             if (code_ == 20) base.y = number();
             if (code_ == 30) base.z = number();
@@ -320,10 +362,9 @@ private:
         block.name = Printable(name); // as the definition spells it, not a reference
         block.base = base;
         block.paperSpace = Key(name).starts_with("*PAPER_SPACE");
-        if (block.paperSpace)
-            data_.paperSpace += list.count();
-        else
-            block.entities = std::move(list);
+        block.record = record.substr(0, 64);
+        if (block.paperSpace) data_.paperSpace += list.count();
+        block.entities = std::move(list);
     }
 
     // The model space's page that the next entity goes to: a new one when
@@ -393,29 +434,44 @@ private:
         case 67:
             c.paper = integer() == 1;
             return true;
+        case 6:
+            c.linetype = LinetypeFlags(value_.view());
+            return true;
         default:
             return false;
         }
     }
 
     // Adds an entity whose numbers were just appended from `first` on; one
-    // in the paper space of the ENTITIES section is only counted.
-    Entity* add(EntityList& list, bool inBlock, const Common& c, Kind kind, std::size_t first,
-                std::uint8_t flags = 0, std::uint32_t count = 0, std::uint32_t detail = 0) {
+    // in the paper space of the ENTITIES section goes, with its numbers, to
+    // DrawingData::paperSpaceEntities.
+    Entity& add(EntityList& list, bool inBlock, const Common& c, Kind kind, std::size_t first,
+                EntityFlags flags = 0, std::uint32_t count = 0, std::uint32_t detail = 0) {
+        EntityList* to = &list;
         if (c.paper && !inBlock) {
+            // Kept apart, for when a layout is drawn instead of the model space.
             ++data_.paperSpace;
+            to = &data_.paperSpaceEntities;
+            const std::size_t moved = to->numbers.size();
+            to->numbers.insert(to->numbers.end(), list.numbers.begin() + first, list.numbers.end());
             list.numbers.resize(first);
-            return nullptr;
+            first = moved;
+            if (kind == Kind::Spline) {
+                to->splines.push_back(list.splines[detail]);
+                detail = Count(to->splines.size() - 1);
+                list.splines.pop_back(); // the spline's, just added
+            }
         }
         Entity e;
         e.kind = kind;
-        e.flags = static_cast<std::uint8_t>(flags | (c.invisible ? Entity::Invisible : 0));
+        e.flags =
+            static_cast<EntityFlags>(flags | (c.invisible ? Entity::Invisible : 0) | c.linetype);
         e.layer = c.layer;
         e.count = count;
         e.detail = detail;
         e.first = first;
-        list.entities.push_back(e);
-        return &list.entities.back();
+        to->entities.push_back(e);
+        return to->entities.back();
     }
 
     // Reads an entity's pairs, each number whose code `slots` names into its place.
@@ -428,17 +484,15 @@ private:
 
     // A line joins the run of lines before it when it is alike; one with both
     // ends at z +0 (nearly all) keeps four numbers, and gives back +0 for z.
-    void line(EntityList& list, bool inBlock) {
+    void line(EntityList& into, bool inBlock) {
         Common c;
         std::array<double, 6> n{};
         fields(n, LineSlots, c);
-        if (c.paper && !inBlock) {
-            ++data_.paperSpace;
-            return;
-        }
+        if (c.paper && !inBlock) ++data_.paperSpace;
+        EntityList& list = c.paper && !inBlock ? data_.paperSpaceEntities : into;
         const bool flat = IsPositiveZero(n[2]) && IsPositiveZero(n[5]);
-        const std::uint8_t flags =
-            (c.invisible ? Entity::Invisible : 0) | (flat ? Entity::Flat : 0);
+        const EntityFlags flags =
+            (c.invisible ? Entity::Invisible : 0) | (flat ? Entity::Flat : 0) | c.linetype;
         Entity* run = list.entities.empty() ? nullptr : &list.entities.back();
         if (!run || run->kind != Kind::Line || run->flags != flags || run->layer != c.layer ||
             run->count == std::numeric_limits<std::uint32_t>::max() ||
@@ -482,7 +536,7 @@ private:
         Common c;
         const std::size_t first = append(list, std::array<double, 4>{0, 0, 0, 1});
         std::vector<double>& n = list.numbers;
-        std::uint8_t flags = 0;
+        EntityFlags flags = 0;
         std::size_t count = 0;
         while (field()) {
             if (code_ == 10) {
@@ -558,13 +612,13 @@ private:
             // drawn; without an N, one row.
             const long long n = Whole(header[6]);
             const std::uint32_t across = n > 0 ? Count(static_cast<std::size_t>(n)) : Count(count);
-            const std::uint8_t closed = ((flags & PolylineClosed) ? Entity::Closed : 0) |
-                                        ((flags & PolylineClosedAcross) ? Entity::ClosedAcross : 0);
+            const EntityFlags closed = ((flags & PolylineClosed) ? Entity::Closed : 0) |
+                                       ((flags & PolylineClosedAcross) ? Entity::ClosedAcross : 0);
             add(list, inBlock, c, Kind::PolygonMesh, first, closed, Count(count), across);
             return;
         }
-        const std::uint8_t kept = ((flags & PolylineClosed) ? Entity::Closed : 0) |
-                                  ((flags & PolylineFitted) ? Entity::Fitted : 0);
+        const EntityFlags kept = ((flags & PolylineClosed) ? Entity::Closed : 0) |
+                                 ((flags & PolylineFitted) ? Entity::Fitted : 0);
         add(list, inBlock, c, is3d ? Kind::Polyline3d : Kind::Polyline2d, first, kept,
             Count(count));
     }
@@ -604,7 +658,7 @@ private:
         control_.clear();
         fit_.clear();
         std::array<double, 6> tangents{};
-        std::uint8_t flags = 0;
+        EntityFlags flags = 0;
         while (field()) {
             if (code_ == 71) {
                 degree = number();
@@ -635,8 +689,7 @@ private:
         const std::uint32_t detail = Count(list.splines.size());
         list.splines.push_back(
             {Count(knots_.size()), Count(weights_.size()), Count(fit_.size() / 3)});
-        if (!add(list, inBlock, c, Kind::Spline, first, flags, Count(control_.size() / 3), detail))
-            list.splines.pop_back();
+        add(list, inBlock, c, Kind::Spline, first, flags, Count(control_.size() / 3), detail);
     }
 
     void insert(EntityList& list, bool inBlock) {
@@ -688,9 +741,9 @@ private:
                 if (it == names.end()) it = names.insert(names.end(), OtherKinds);
             }
         }
-        Entity* e = add(list, inBlock, c, Kind::LeftOut, list.numbers.size(), 0, 0,
-                        static_cast<std::uint32_t>(it - names.begin()));
-        if (e) e->reason = static_cast<std::uint8_t>(reason);
+        add(list, inBlock, c, Kind::LeftOut, list.numbers.size(), 0, 0,
+            static_cast<std::uint32_t>(it - names.begin()))
+            .reason = static_cast<std::uint8_t>(reason);
     }
 
     template <std::size_t N> std::size_t append(EntityList& list, const std::array<double, N>& n) {

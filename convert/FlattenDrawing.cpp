@@ -21,7 +21,8 @@ float Near(double v) {
 
 class Sampler final : public PlacementVisitor {
 public:
-    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed) override {
+    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed,
+                      bool) override {
         points_.clear();
         Sampled& s = sampled.emplace_back();
         const bool read = geometry_.addSamples(e, list, placed, points_);
@@ -85,19 +86,22 @@ private:
 
 class Flattener final : public PlacementVisitor {
 public:
-    Flattener(double tolerance, std::size_t most, Pieces& pieces, const std::vector<bool>& stray)
-        : tolerance_(tolerance), most_(most), pieces_(pieces), stray_(stray) {}
-    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed) override {
+    Flattener(double tolerance, std::size_t most, Pieces& pieces, Pieces& secondary,
+              const std::vector<bool>& stray)
+        : tolerance_(tolerance), most_(most), pieces_(pieces), secondary_(secondary),
+          stray_(stray) {}
+    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed,
+                      bool secondary) override {
         const std::size_t index = placed_++;
         if (index < stray_.size() && stray_[index]) {
             ++strays;
             return 0;
         }
-        if (pieces_.points.size() >= most_) {
+        if (pieces_.points.size() + secondary_.points.size() >= most_) {
             ++cut;
             return 0;
         }
-        geometry_.flatten(e, list, placed, tolerance_, pieces_);
+        geometry_.flatten(e, list, placed, tolerance_, secondary ? secondary_ : pieces_);
         return 0;
     }
     std::int64_t cut = 0;
@@ -108,6 +112,7 @@ private:
     double tolerance_;
     std::size_t most_;
     Pieces& pieces_;
+    Pieces& secondary_;
     const std::vector<bool>& stray_; // by placement, in the order of the walk
     std::size_t placed_ = 0;
 };
@@ -128,7 +133,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     flat.tolerance = FlatteningShare * drawn.largerSide();
     flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
     flat.pieces.ends.reserve(std::min(sampler.readable, limits.points));
-    Flattener flattener(flat.tolerance, limits.points, flat.pieces, stray);
+    Flattener flattener(flat.tolerance, limits.points, flat.pieces, flat.secondary, stray);
     WalkModelSpaceOnce(data, flattener, limits, counts);
 
     r.read = data.read;
@@ -148,8 +153,13 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     r.placed = counts.met;
     r.pointsCut = flattener.cut;
     r.strays = flattener.strays;
-    r.pieces = static_cast<std::int64_t>(flat.pieces.size());
+    r.pieces = static_cast<std::int64_t>(flat.pieces.size() + flat.secondary.size());
     flat.extent = DrawnExtent(flat.pieces);
+    const Extent secondary = DrawnExtent(flat.secondary);
+    if (!secondary.empty) {
+        flat.extent.add(secondary.min);
+        flat.extent.add(secondary.max);
+    }
     r.width = flat.extent.width();
     r.height = flat.extent.height();
     return flat;

@@ -14,8 +14,11 @@ namespace plimsek::convert {
 inline constexpr double FlatteningShare = 0.0004;
 
 struct FlatDrawing {
-    Pieces pieces;        // in the drawing's own units, in the order of the walk
-    Extent extent;        // of the pieces that draw something
+    Pieces pieces; // in the drawing's own units, in the order of the walk
+    // The same of centre, hidden and like lines, kept apart so that they are
+    // neither joined to the outline nor drawn before it.
+    Pieces secondary;
+    Extent extent;        // of the pieces of both kinds that draw something
     ConvertReport report; // what was read and left out, the pieces and the extent
     double tolerance = 0; // of the flattening
 };

@@ -9,6 +9,7 @@
 #include "ReportText.h"
 
 #include <utility>
+#include <vector>
 
 namespace plimsek::convert {
 
@@ -45,9 +46,22 @@ std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& l
     if (!(side > 0) || !(fit.scale > 0)) throw ConvertError(NothingToDraw(report));
 
     // Each step's input is given back once the next has what it needs.
+    // Centre and hidden lines are joined among themselves, after the rest.
     GridPolylines grid = JoinToGrid(flat.pieces, JoinTolerance(flat.pieces, JoinShare * side), fit,
                                     report.strokes, report.emptyStrokes);
     flat.pieces = {};
+    const std::size_t primary = grid.size();
+    std::int64_t strokes = 0, empty = 0;
+    const GridPolylines secondary = JoinToGrid(
+        flat.secondary, JoinTolerance(flat.secondary, JoinShare * side), fit, strokes, empty);
+    flat.secondary = {};
+    report.strokes += strokes;
+    report.emptyStrokes += empty;
+    for (std::size_t i = 0; i < secondary.size(); ++i) {
+        const auto stroke = secondary[i];
+        grid.points.insert(grid.points.end(), stroke.begin(), stroke.end());
+        grid.close();
+    }
     if (grid.size() == 0) throw ConvertError(NothingToDraw(report));
 
     Budgeted budgeted = FitBudget(grid);
@@ -57,8 +71,11 @@ std::string MakeDrawing(DrawingData data, ConvertReport& report, const Limits& l
     // Under a step of the grid, a point left out was in line with its
     // neighbours as the file writes them: no tolerance worth a number.
     report.tolerance = budgeted.tolerance < 1 ? 0 : budgeted.tolerance / GridSteps / fit.scale;
+    std::vector<bool> isSecondary;
+    for (std::size_t i = 0; i < budgeted.kept.size(); ++i)
+        if (budgeted.kept[i]) isSecondary.push_back(i >= primary);
     const GridPolylines polylines =
-        ArrangeForDisplay(budgeted.strokes, TableEntries, report.breaks);
+        ArrangeForDisplay(budgeted.strokes, TableEntries, report.breaks, isSecondary);
     report.polylines = static_cast<std::int64_t>(polylines.size());
     report.points = static_cast<std::int64_t>(polylines.points.size()) - report.breaks;
     return WriteR12(polylines);

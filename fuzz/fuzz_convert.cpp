@@ -7,6 +7,7 @@
 #include "Convert.h"
 #include "DrawingInput.h"
 #include "IoError.h"
+#include "Layouts.h"
 #include "LoadDrawingFrom.h"
 #include "LoadSummary.h"
 #include "MakeDrawing.h"
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 return LineAt(again, offset);
             },
             drawing);
+        TakeLayout(drawing, {});
         // Far smaller limits than a user gets: an input whose blocks repeat
         // beyond them is cut the same way, in a moment.
         text = MakeDrawing(std::move(drawing), report, Limits{20'000, 200'000, 80'000, 800'000});

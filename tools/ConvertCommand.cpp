@@ -1,5 +1,5 @@
-// plimsek-convert [--quiet] [--view VIEW] IN.dxf OUT.dxf
-// plimsek-convert [--view VIEW] --pieces IN.dxf
+// plimsek-convert [--quiet] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf
+// plimsek-convert [--view VIEW] [--layout NAME] --pieces IN.dxf
 // plimsek-convert [--quiet] --show FILE...
 //
 // Turns any ASCII DXF drawing into one that the display shows well, and tells
@@ -11,6 +11,7 @@
 #include "DrawingInput.h"
 #include "FlattenDrawing.h"
 #include "IoError.h"
+#include "Layouts.h"
 #include "render/ErrorText.h"
 #ifdef PLIMSEK_WITH_SHOW
 #include "ShowHandover.h"
@@ -28,9 +29,10 @@ namespace {
 using namespace plimsek;
 using namespace plimsek::convert;
 
-constexpr const char* UsageText = "usage: plimsek-convert [--quiet] [--view VIEW] IN.dxf OUT.dxf\n"
-                                  "       plimsek-convert [--view VIEW] --pieces IN.dxf\n"
-                                  "       plimsek-convert [--quiet] --show FILE...\n";
+constexpr const char* UsageText =
+    "usage: plimsek-convert [--quiet] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf\n"
+    "       plimsek-convert [--view VIEW] [--layout NAME] --pieces IN.dxf\n"
+    "       plimsek-convert [--quiet] --show FILE...\n";
 
 constexpr const char* HelpText =
     "\n"
@@ -47,6 +49,10 @@ constexpr const char* HelpText =
     "             draw a 3D drawing as seen from the top (x, y: the plan, as\n"
     "             without it), the front (x, z), the right (y, z) or iso\n"
     "             (isometric, from the front right above)\n"
+    "  --layout NAME\n"
+    "             draw the paper space of layout NAME instead of the model\n"
+    "             space; without it, the layout with the most to draw is taken\n"
+    "             when the model space has nothing to draw\n"
     "  --pieces   print every flattened piece of IN.dxf in its own units, before\n"
     "             joining, fitting and simplifying: one point a line (x y), a\n"
     "             blank line after each piece\n"
@@ -68,16 +74,18 @@ int Failed(const std::string& message) {
     return 1;
 }
 
-void PrintPieces(const std::string& in, View view) {
+void PrintPieces(const std::string& in, const ConvertOptions& options) {
     DrawingData data;
     ReadDrawingFile(ArgumentPath(in), data);
-    data.view = ViewTransform(view);
+    data.view = ViewTransform(options.view);
+    TakeLayout(data, options.layout);
     const FlatDrawing flat = FlattenDrawing(data, {}, true);
-    for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
-        for (const Vec2 p : flat.pieces[i])
-            std::printf("%.17g %.17g\n", p.x, p.y);
-        std::printf("\n");
-    }
+    for (const Pieces* pieces : {&flat.pieces, &flat.secondary})
+        for (std::size_t i = 0; i < pieces->size(); ++i) {
+            for (const Vec2 p : (*pieces)[i])
+                std::printf("%.17g %.17g\n", p.x, p.y);
+            std::printf("\n");
+        }
     if (std::fflush(stdout) != 0) throw ConvertError("cannot write standard output");
 }
 
@@ -92,7 +100,9 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool pieces = false;
     bool show = false;
-    std::optional<View> view;
+    ConvertOptions asked;
+    bool viewGiven = false;
+    bool layoutGiven = false;
     std::vector<std::string> files;
     bool options = true;
     const std::vector<std::string> args = CommandArguments(argc, argv);
@@ -114,8 +124,15 @@ int main(int argc, char** argv) {
             show = true;
         } else if (options && arg == "--view") {
             if (i + 1 == args.size()) return Usage("--view takes top, front, right or iso");
-            view = ViewNamed(args[++i]);
+            const std::optional<View> view = ViewNamed(args[++i]);
             if (!view) return Usage("unknown view " + args[i] + ": give top, front, right or iso");
+            asked.view = *view;
+            viewGiven = true;
+        } else if (options && arg == "--layout") {
+            if (i + 1 == args.size() || args[i + 1].empty())
+                return Usage("--layout takes a layout's name");
+            asked.layout = args[++i];
+            layoutGiven = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {
@@ -124,7 +141,9 @@ int main(int argc, char** argv) {
     }
     if (show) {
         if (pieces || files.empty()) return Usage("--show takes drawings to show");
-        if (view) return Usage("--show shows the plan: --view is for converting");
+        if (viewGiven) return Usage("--show shows the plan: --view is for converting");
+        if (layoutGiven)
+            return Usage("--show takes drawings to show, and no other option but --quiet");
 #ifdef PLIMSEK_WITH_SHOW
         return HandOverToShow(files, quiet);
 #else
@@ -137,12 +156,12 @@ int main(int argc, char** argv) {
     const std::string& in = files[0];
     try {
         if (pieces) {
-            PrintPieces(in, view.value_or(View::Top));
+            PrintPieces(in, asked);
             return 0;
         }
         if (files[1] == "-") RawStandardOutput();
         const ConvertReport report =
-            ConvertDrawing(ArgumentPath(in), ArgumentPath(files[1]), view.value_or(View::Top));
+            ConvertDrawing(ArgumentPath(in), ArgumentPath(files[1]), asked);
         PutText(stderr, quiet ? report.Warnings() : report.Describe());
         return 0;
     } catch (const ConvertError& e) {

@@ -100,7 +100,7 @@ private slots:
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("--help") << QStringList{"--help"} << 0
                                 << QByteArray("usage: plimsek-convert [--quiet] [--view VIEW] "
-                                              "IN.dxf OUT.dxf\n")
+                                              "[--layout NAME] IN.dxf OUT.dxf\n")
                                 << QByteArray();
         QTest::newRow("--version")
             << QStringList{"--version"} << 0 << QByteArray("plimsek-convert " PLIMSEK_VERSION "\n")
@@ -278,6 +278,59 @@ private slots:
         const Run run = Tool({file, dir.filePath("bounded-out.dxf")}, -1);
         QCOMPARE(run.status, status);
         QVERIFY2(run.err.contains(err), run.err);
+    }
+
+    // A sheet drawn only in paper space, on two layouts (the active one's
+    // entities in the ENTITIES section, code 67 = 1; the other's in its
+    // *Paper_Space0 block), its layouts named in the OBJECTS section.
+    void layouts_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<int>("points"); // written
+        QTest::newRow("the layout with the most to draw")
+            << QStringList{} << 0
+            << QByteArray("layout: Sheet (paper space), as the model space has nothing to draw\n"
+                          "left out: 1 TEXT (not lines); 4 in paper space\n"
+                          "drawing: 200 x 100 units\n")
+            << 52;
+        QTest::newRow("another, by its name in any case")
+            << QStringList{"--layout", "offcut"} << 0
+            << QByteArray("layout: Offcut (paper space), as asked\n"
+                          "left out: 10 in paper space\n"
+                          "drawing: 30 x 10 units\n")
+            << 5;
+        QTest::newRow("by its block's name")
+            << QStringList{"--layout", "*Paper_Space0"} << 0
+            << QByteArray("layout: Offcut (paper space), as asked\n") << 5;
+        QTest::newRow("a name no layout has")
+            << QStringList{"--layout", "Sheet 2"} << 1
+            << QByteArray("plimsek-convert: no layout \"Sheet 2\": the drawing's layouts are "
+                          "\"Sheet\", \"Offcut\"\n")
+            << 0;
+        // Its own model space has nothing to draw.
+        QTest::newRow("the model space, by its layout's name")
+            << QStringList{"--layout", "model"} << 1
+            << QByteArray("plimsek-convert: nothing to draw: 14 in paper space\n") << 0;
+        QTest::newRow("an empty name")
+            << QStringList{"--layout", ""} << 2
+            << QByteArray("plimsek-convert: --layout takes a layout's name\n") << 0;
+    }
+    void layouts() {
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QByteArray, err);
+        QFETCH(int, points);
+        const QString out = dir.filePath("sheet-out.dxf");
+        QFile::remove(out);
+        const Run run = Tool(options + QStringList{FIXTURES "/layouts/paper-space-sheet.dxf", out});
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(err), run.err);
+        if (status != 0) {
+            QVERIFY(!QFile::exists(out));
+            return;
+        }
+        QVERIFY2(run.err.contains(", " + QByteArray::number(points) + " points\n"), run.err);
     }
 
     // The pieces, exactly as other readers' are compared with them.

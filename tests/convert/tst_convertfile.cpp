@@ -4,6 +4,7 @@
 // shows as they stand.
 
 #include "Convert.h"
+#include "DrawOrder.h"
 #include "IoError.h"
 #include "LoadDrawing.h"
 #include "LoadSummary.h"
@@ -293,6 +294,100 @@ private slots:
         QCOMPARE(report.breaks > 0, packed);
         if (!dropped)
             QCOMPARE(report.breaks + report.polylines, report.strokes - report.emptyStrokes);
+    }
+
+    // A projection: a plate drawn as lines, holes, and two centre lines
+    // across all of it, longer than the plate. The animation must begin with
+    // the plate, and the centre lines, which are never given points to be
+    // drawn early, come last.
+    void drawOrder_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        const QByteArray plate = LineText(0, 0, 100, 0) + LineText(100, 0, 100, 60) +
+                                 LineText(100, 60, 0, 60) + LineText(0, 60, 0, 0);
+        const QByteArray holes = "0|CIRCLE|8|0|10|25|20|30|40|8|0|CIRCLE|8|0|10|75|20|30|40|8|";
+        auto centre = [](const QByteArray& layer, const QByteArray& linetype) {
+            const QByteArray common = "0|LINE|8|" + layer + "|" + linetype;
+            return common + "10|-10|20|30|11|110|21|30|" + common + "10|50|20|-10|11|50|21|70|";
+        };
+        QTest::newRow("centre lines by their own linetype")
+            << Drawing(plate + holes + centre("0", "6|CENTER|"));
+        QTest::newRow("centre lines by their layer's") << Drawing(
+            plate + holes + centre("AXES", ""), {}, "0|LAYER|2|AXES|70|0|62|1|6|center2|");
+        QTest::newRow("hidden lines by the reference that places them, BYBLOCK") << Drawing(
+            plate + holes + "0|INSERT|8|0|2|AXES|6|HIDDEN|10|0|20|0|",
+            "0|BLOCK|8|0|2|AXES|70|0|10|0|20|0|" + centre("0", "6|BYBLOCK|") + "0|ENDBLK|");
+        // The lines' own linetype wins over their layer's.
+        QTest::newRow("dash-dot lines on a layer of continuous lines")
+            << Drawing(plate + holes + centre("AXES", "6|DASHDOT|"), {},
+                       "0|LAYER|2|AXES|70|0|62|1|6|CONTINUOUS|");
+    }
+    void drawOrder() {
+        QFETCH(QByteArray, drawing);
+        const QString in = Write(dir, "order.dxf", drawing);
+        const QString out = dir.filePath("order-out.dxf");
+        ConvertDrawing(Path(in), Path(out));
+        LoadDrawing(Path(out));
+        BuildDrawOrder();
+        // The polylines' boxes as the display draws them, in table units.
+        std::vector<std::pair<Vec2, Vec2>> boxes;
+        std::vector<int> sizes;
+        bool open = false;
+        for (int k = 0; k < DrawOrderTerminator(); ++k) {
+            const Point3 p = DrawPoints[k];
+            if (IsSeparator(p)) {
+                open = false;
+                continue;
+            }
+            if (!open) {
+                boxes.push_back({{p.x, p.y}, {p.x, p.y}});
+                sizes.push_back(0);
+                open = true;
+            }
+            auto& [min, max] = boxes.back();
+            min = {std::min(min.x, double(p.x)), std::min(min.y, double(p.y))};
+            max = {std::max(max.x, double(p.x)), std::max(max.y, double(p.y))};
+            ++sizes.back();
+        }
+        QCOMPARE(boxes.size(), std::size_t{5});
+        // The plate is 100 of the 120 units the centre lines span: 158 of 190.
+        const Vec2 first = boxes[0].second - boxes[0].first;
+        QVERIFY2(first.x * 20 > 150 && first.y * 20 > 90,
+                 qPrintable(QStringLiteral("%1 x %2").arg(first.x * 20).arg(first.y * 20)));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const Vec2 side = boxes[i].second - boxes[i].first;
+            if (side.x != 0 && side.y != 0) continue; // not a centre line
+            QVERIFY2(i >= 3, qPrintable(QStringLiteral("a centre line drawn %1th").arg(i + 1)));
+            QVERIFY2(sizes[i] < 10, qPrintable(QString::number(sizes[i])));
+        }
+    }
+
+    // The paper space is drawn only when the model space has nothing to
+    // draw: a line on a layer that is off is nothing.
+    void paperSpaceWhenNothingElse_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<QString>("layout"); // taken; empty: the model space
+        QTest::addColumn<int>("paperSpace"); // left out
+        const QByteArray paper = "0|LINE|8|0|67|1|10|0|20|0|11|9|21|1|";
+        QTest::newRow("only paper space, no blocks")
+            << Drawing(paper + "0|CIRCLE|8|0|67|1|10|3|20|3|40|1|") << "*Paper_Space" << 0;
+        QTest::newRow("the model space's line on a layer that is off")
+            << Drawing("0|LINE|8|OFF|10|0|20|0|11|5|21|5|" + paper, {}, "0|LAYER|2|OFF|70|0|62|-7|")
+            << "*Paper_Space" << 0;
+        QTest::newRow("the model space's text")
+            << Drawing("0|TEXT|8|0|10|0|20|0|40|1|1|a|" + paper) << "*Paper_Space" << 0;
+        QTest::newRow("a model space to draw keeps the paper space out")
+            << Drawing("0|LINE|8|0|10|0|20|0|11|5|21|5|" + paper) << "" << 1;
+    }
+    void paperSpaceWhenNothingElse() {
+        QFETCH(QByteArray, drawing);
+        QFETCH(QString, layout);
+        QFETCH(int, paperSpace);
+        const QString in = Write(dir, "paper.dxf", drawing);
+        ConvertReport report;
+        ConvertToText(Path(in), report);
+        QCOMPARE(QString::fromStdString(report.layout), layout);
+        QCOMPARE(report.paperSpace, std::int64_t{paperSpace});
+        QCOMPARE(report.layoutAsked, false);
     }
 
     // An outline drawn as thousands of lines in a row is thinned to its

@@ -525,6 +525,40 @@ private slots:
         QCOMPARE(DrawnOrder(out), (std::vector<std::size_t>{0, 1, 2}));
     }
 
+    // Centre and hidden lines come after every other stroke, however large,
+    // and are never given points to be drawn early; of the outline, only
+    // strokes near the largest's size are.
+    void arrangeSecondary() {
+        std::vector<GridPoint> centreCircle;
+        for (int k = 0; k <= 60; ++k)
+            centreCircle.push_back({static_cast<std::int32_t>(950000 * std::cos(k * 0.105)) + 1,
+                                    static_cast<std::int32_t>(950000 * std::sin(k * 0.105))});
+        const std::vector<GridPoint> axis{{-950000, 1}, {950000, 1}};
+        const std::vector<GridPoint> plate{{-600000, -400000},
+                                           {600000, -400000},
+                                           {600000, 400000},
+                                           {-600000, 400000},
+                                           {-600000, -400000}};
+        // Past a quarter of the drawing, but under half the plate.
+        const std::vector<GridPoint> rib{{-250000, -300000}, {250000, -300000}};
+        std::vector<GridPoint> hole;
+        for (int k = 0; k <= 40; ++k)
+            hole.push_back({static_cast<std::int32_t>(50000 * std::cos(k * 0.157)) + 1,
+                            static_cast<std::int32_t>(50000 * std::sin(k * 0.157))});
+        std::int64_t breaks = 0;
+        const GridPolylines out =
+            ArrangeForDisplay(Grid({axis, centreCircle, hole, rib, plate}), 5000, breaks,
+                              {true, true, false, false, false});
+        QCOMPARE(out.size(), std::size_t{5});
+        QCOMPARE(out[0].front(), plate.front());
+        QVERIFY(out[0].size() >= 50); // before the centre circle, in the same group
+        QCOMPARE(out[1].size(), rib.size());
+        QCOMPARE(out[2].size(), hole.size());
+        QCOMPARE(out[3].size(), centreCircle.size());
+        QCOMPARE(out[4].size(), axis.size());
+        QCOMPARE(DrawnOrder(out).front(), std::size_t{0});
+    }
+
     // More: packed into polylines, each stroke after a (0, 0) break, so that
     // the display draws them all, largest first.
     void arrangeMany() {

@@ -98,10 +98,12 @@ def cases(drawing, cube):
         ("a Cyrillic unknown option", plain, ["--чертёж", "in.dxf"], None, None),
         ("a cube of 3D faces, isometric", {"cube.dxf": cube},
          ["--view", "iso", "cube.dxf", "out.dxf"], None, None),
+        ("a Cyrillic layout the drawing lacks", plain, ["--layout", "Лист", "in.dxf", "out.dxf"],
+         None, None),
         ("--show", plain, ["--show", "in.dxf"], None,
          (2, "--show is not built for this system\n"
-         "usage: plimsek-convert [--quiet] [--view VIEW] IN.dxf OUT.dxf\n"
-         "       plimsek-convert [--view VIEW] --pieces IN.dxf\n"
+         "usage: plimsek-convert [--quiet] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf\n"
+         "       plimsek-convert [--view VIEW] [--layout NAME] --pieces IN.dxf\n"
          "       plimsek-convert [--quiet] --show FILE...")),
     ]
 
