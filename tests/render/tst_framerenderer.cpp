@@ -155,6 +155,8 @@ private slots:
         QTest::newRow("reloaded part-way") << small << QSize(320, 240) << full << QSize();
         QTest::newRow("resized part-way")
             << full << QSize(320, 240) << QString() << QSize(240, 320);
+        QTest::newRow("resized part-way in height only")
+            << full << QSize(320, 240) << QString() << QSize(320, 200);
     }
     void keptFramesEqualWholeFrames() {
         QFETCH(QString, drawing);
