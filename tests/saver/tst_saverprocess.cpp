@@ -195,6 +195,8 @@ private slots:
             << QStringList{"--window-id", "067108848"} << none << "no window 0x3fffff0";
         QTest::newRow("no such window, capital X")
             << QStringList{"--window-id", "0X3fffff0"} << none << "no window 0x3fffff0";
+        QTest::newRow("no such window, capital hex digits")
+            << QStringList{"--window-id", "0x3FFFFF0"} << none << "no window 0x3fffff0";
         QTest::newRow("host's window unusable")
             << QStringList{"--root"} << QStringList{"XSCREENSAVER_WINDOW=0x3fffff0"}
             << "no window 0x3fffff0";
