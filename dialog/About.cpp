@@ -106,7 +106,15 @@ TFormA::TFormA(qreal logicalDpi, QWidget* parent)
     setFont(DesignFont(Face::SansSerif, ScaleLength(DesignDialogFontPixels, lineHeight_), true));
 
     BuildComponents();
-    if (!ownFrame_.isNull()) caption_ = new CaptionBar(this);
+    if (!ownFrame_.isNull()) {
+        caption_ = new CaptionBar(this);
+        // The client area ends above the frame's lower border, which a drawn
+        // frame must cover itself: made after the buttons, it lies over the
+        // lower edge of theirs, as a window manager's frame would cut it off.
+        lowerBorder_ = new QWidget(this);
+        lowerBorder_->setObjectName(QStringLiteral("LowerBorder"));
+        lowerBorder_->setAutoFillBackground(true);
+    }
     FitLabels();
     FormCreate();
 }
@@ -326,6 +334,8 @@ void TFormA::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     LabelTitle->resize(ClientWidth(), LabelTitle->height());
     if (caption_ != nullptr) caption_->resize(width(), ownFrame_.top());
+    if (lowerBorder_ != nullptr)
+        lowerBorder_->setGeometry(0, height() - ownFrame_.bottom(), width(), ownFrame_.bottom());
 }
 
 void TFormA::moveEvent(QMoveEvent* event) {

@@ -90,6 +90,7 @@ private:
     int lineHeight_ = 20;
     QMargins ownFrame_;
     CaptionBar* caption_ = nullptr;
+    QWidget* lowerBorder_ = nullptr;
     QSize outerSize_;
     QPushButton* lastFocused_ = nullptr;
 };

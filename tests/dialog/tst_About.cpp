@@ -147,6 +147,7 @@ private slots:
     void realChooserAcceptsAName();
     void realChooserTakesTheNameAsItStands_data();
     void realChooserTakesTheNameAsItStands();
+    void quotedFolderNameOpensTheFolder();
     void cancelledChooserGivesTheFocusBack();
     void chooserOpeningsLeaveNothingBehind();
     void chooserKeepsNoSettingsOfQts_data();
@@ -777,6 +778,36 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
     QCOMPARE(seen, inFolder(shown));
     QVERIFY(ReloadRequested);
     QCOMPARE(QString::fromStdU16String(DrawingFileName), inFolder(stored));
+}
+
+// A name with quotes is taken as it stands, but a folder's is still a folder
+// to go into, not a drawing.
+void TestAbout::quotedFolderNameOpensTheFolder() {
+    InstallDesktop(nullptr);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString quoted = QStringLiteral("a \"b\" c");
+    QVERIFY(QDir(folder.path()).mkdir(quoted));
+    const QString inside = QDir(folder.filePath(quoted)).filePath(QStringLiteral("inner.dxf"));
+    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
+    TFormA form(120.0, nullptr);
+    Prepare(form);
+    ShowAndAct(form, [&] {
+        WithRealChooser(form, [&](QFileDialog* chooser, QLineEdit* name) {
+            name->clear();
+            QTest::keyClicks(name, quoted);
+            QTest::keyClick(name, Qt::Key_Return);
+            QVERIFY(chooser->isVisible());
+            QCOMPARE(QDir(chooser->directory()).canonicalPath(),
+                     QDir(folder.filePath(quoted)).canonicalPath());
+            QTRY_VERIFY(name->hasFocus());
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("inner.dxf"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    });
+    QVERIFY(ReloadRequested);
+    QCOMPARE(QString::fromStdU16String(DrawingFileName), inside);
 }
 
 // With no window manager (as under a screen-saver host) nobody but the dialog

@@ -127,6 +127,10 @@ class TestDialogWiring : public QObject {
         QFile::remove(SettingsFile());
         QSettings(SettingsFile(), QSettings::IniFormat)
             .setValue(QStringLiteral("FileName"), oldDrawing);
+        // A start that goes wrong shows its error box from inside the window's
+        // making, where nothing of the test runs to close it: closed here, and
+        // told as the failure it is, it cannot hang the run.
+        ErrorBoxWatch unexpected;
         window = std::make_unique<TfrmGL>();
         frmGL = window.get();
         dialog = std::make_unique<TFormA>();
@@ -134,6 +138,9 @@ class TestDialogWiring : public QObject {
         FormA->HandlerGuard = [](const std::function<void()>& handler) { RunHandler(handler); };
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY2(unexpected.count == 0,
+                 qPrintable(QStringLiteral("error box at start: ") + unexpected.text));
+        QCOMPARE(QString::fromStdU16String(DrawingFileName), oldDrawing);
         capture = std::make_unique<test::FrameCapture>(window->size() * window->devicePixelRatio());
         QVERIFY(capture->IsComplete());
     }

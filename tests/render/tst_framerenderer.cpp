@@ -186,6 +186,8 @@ private slots:
             << full << QSize(200, 200) << QString() << QSize() << 3.0f;
         QTest::newRow("strips across every edge, resized part-way")
             << small << QSize(320, 240) << QString() << QSize(241, 319) << 2.5f;
+        QTest::newRow("resized part-way in height only")
+            << full << QSize(320, 240) << QString() << QSize(320, 200) << 1.0f;
     }
     void keptFramesEqualWholeFrames() {
         QFETCH(QString, drawing);

@@ -15,7 +15,11 @@
 #include <QTest>
 #include <QWindow>
 
+#include <unistd.h>
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -31,6 +35,37 @@ std::unique_ptr<QWindow> MakeHost(QSize size) {
     host->show();
     if (!QTest::qWaitForWindowExposed(host.get())) return nullptr;
     return host;
+}
+
+// The root window's mapped children in stacking order, lowest first, each as
+// its ID and the process that made it (_NET_WM_PID, which Qt sets).
+QStringList MappedWindows(xcb_connection_t* x) {
+    QStringList mapped;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    xcb_atom_t pidAtom = XCB_ATOM_NONE;
+    if (auto* reply = xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, 11, "_NET_WM_PID"), nullptr)) {
+        pidAtom = reply->atom;
+        free(reply);
+    }
+    auto* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
+    if (tree == nullptr) return mapped;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        auto* attributes =
+            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, children[i]), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (!viewable) continue;
+        std::uint32_t pid = 0;
+        auto* property = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (property && xcb_get_property_value_length(property) == 4)
+            pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(property));
+        free(property);
+        mapped.append(QStringLiteral("%1:%2").arg(children[i]).arg(pid));
+    }
+    free(tree);
+    return mapped;
 }
 
 QImage Grab(const QWindow& window) {
@@ -195,6 +230,8 @@ private slots:
             << QStringList{"--window-id", "067108848"} << none << "no window 0x3fffff0";
         QTest::newRow("no such window, capital X")
             << QStringList{"--window-id", "0X3fffff0"} << none << "no window 0x3fffff0";
+        QTest::newRow("no such window, capital hex digits")
+            << QStringList{"--window-id", "0x3FFFFF0"} << none << "no window 0x3fffff0";
         QTest::newRow("host's window unusable")
             << QStringList{"--root"} << QStringList{"XSCREENSAVER_WINDOW=0x3fffff0"}
             << "no window 0x3fffff0";
@@ -319,6 +356,34 @@ private slots:
         QVERIFY(run.process.waitForFinished(5000));
         QCOMPARE(run.process.exitCode(), 0);
         QVERIFY(run.process.readAllStandardError().isEmpty());
+    }
+
+    // On the root window of a desktop, --root's window stays below every other
+    // window, as a picture on the desktop would: under one mapped before it too.
+    void rootWindowIsLowest() {
+        const auto other = MakeHost({40, 40});
+        QVERIFY(other);
+        xcb_connection_t* x =
+            qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        QVERIFY(x);
+        Run run;
+        run.Start({QStringLiteral("--root"), QStringLiteral("--drawing"), Square});
+        const QString notUp = run.WhyNotUp();
+        QVERIFY2(notUp.isEmpty(), qPrintable(notUp));
+        const auto pid = static_cast<std::uint32_t>(run.process.processId());
+        QStringList seen; // the mapped windows, lowest first, as ID:process
+        const auto lowestIsTheSavers = [&] {
+            seen = MappedWindows(x);
+            return !seen.isEmpty() && seen.first().endsWith(QStringLiteral(":%1").arg(pid)) &&
+                   seen.contains(QStringLiteral("%1:%2").arg(other->winId()).arg(getpid()));
+        };
+        const bool lowest = QTest::qWaitFor(lowestIsTheSavers, 10000);
+        QVERIFY2(lowest, qPrintable(QStringLiteral("saver %1; lowest first: %2")
+                                        .arg(pid)
+                                        .arg(seen.join(QLatin1Char(' ')))));
+        ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+        QVERIFY(run.process.waitForFinished(5000));
+        QCOMPARE(run.process.exitCode(), 0);
     }
 
     // The drawing chosen in Plimsek, else Plimsek's own 1.dxf, unless the

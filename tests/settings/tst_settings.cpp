@@ -204,6 +204,13 @@ void TestSettings::handWrittenValue_data() {
                                 << "";
     QTest::newRow("upper case, no section line") << QByteArray("FILENAME=/b.dxf\r\n") << "/b.dxf"
                                                  << "";
+    // Only a hand-edited file has two spellings; the program's own wins, either way round.
+    QTest::newRow("FILENAME, then FileName")
+        << QByteArray("FILENAME=/upper.dxf\nFileName=/own.dxf\n") << "/own.dxf"
+        << "";
+    QTest::newRow("FileName, then FILENAME")
+        << QByteArray("FileName=/own.dxf\nFILENAME=/upper.dxf\n") << "/own.dxf"
+        << "";
     QTest::newRow("empty value") << QByteArray("FileName=\n") << ""
                                  << "";
     QTest::newRow("empty byte array holds no data") << QByteArray("FileName=@ByteArray()\n") << ""

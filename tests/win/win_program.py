@@ -20,8 +20,10 @@ three parts, each in a wine session of its own so that they run side by side:
 
 import argparse
 import os
+import queue
 import re
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,6 +59,30 @@ def shown_at(frames, drawing, minimum=0, timeout=10, skipped=None):
         progress = frames.progress_shown(path, drawing, skipped)
         return (progress, taken) if progress is not None and progress >= minimum else None
     return wait_for("a frame of " + os.path.basename(drawing), attempt, timeout, 0.2)
+
+
+class ShotsInTurn:
+    """Screenshots taken one after another on a thread of their own until
+    stopped, handed out in turn as (path, begun, done)."""
+
+    def __init__(self, frames):
+        self.frames = frames
+        self.taken = queue.Queue()
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while not self.stopping.is_set():
+            path, begun = self.frames.shot()
+            self.taken.put((path, begun, time.monotonic()))
+
+    def next(self):
+        return self.taken.get(timeout=30)
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join(30)
 
 
 def dialog_window(display):
@@ -197,34 +223,68 @@ def small_drawing(args, wine, frames):
     positions = range(0, last + 1, 3)
     whole = frames.picture(args.drawing, frames.entries(args.drawing))
 
-    # Screenshots first, as fast as they come, so that none of the 300 ms
-    # frames is missed on a busy machine; then each must be one of the
-    # positions exactly, tried from the one shown last.
-    shots = []
-    deadline = time.monotonic() + 3.0
-    while time.monotonic() < deadline:
-        shots.append(frames.shot())
-    seen = []
-    for shot, taken in shots:
-        tried = sorted(positions, key=lambda p: (p != (seen[-1][0] if seen else 3), p))
-        shown = next((p for p in tried
-                      if frames.compare(shot, frames.picture(args.drawing, p))[0] == 0), None)
-        check(shown is not None, "a frame that is no position of %s (%s)" % (args.drawing, shot))
-        if shown == last and not any(p == last for p, _ in seen):
-            check(frames.compare(shot, whole)[0] == 0, "the cycle's last frame is not the drawing")
-        if not seen or seen[-1][0] != shown:
-            seen.append((shown, taken))
-    order = [p for p, _ in seen]
-    print("positions shown in turn: %s" % order)
-    # Three entries a tick, a slow tick (300 ms) with fewer than 100 to go.
-    for before, after in zip(order, order[1:]):
-        check(after == (before + 3 if before < last else 0), "%d followed %d" % (after, before))
-    starts = [t for p, t in seen if p == 3]
-    check(len(starts) >= 3, "not three cycles in 3 s: %s" % order)
-    cycle = (starts[-1] - starts[0]) / (len(starts) - 1)
+    # The frames are watched, not raced: screenshots come one after another
+    # from a thread of their own while they are told apart here, for as long
+    # as it takes to see each step of the cycle happen at least once and the
+    # cycle start over twice. A busy machine misses some frames; what is seen
+    # must still be the positions in their order, skipping but never going back
+    # except to start over.
+    steps = {p: (p + 3 if p < last else 0) for p in positions}
+    watch = ShotsInTurn(frames)
+    seen = []  # (position, shown no later than, shown no earlier than), as it changed
+    stepped = set()
+    cycles = 0  # times it started over since the first start seen
+    starts = []  # (cycles before it, bounds) of each start of a cycle seen happen
+    checked_whole = False
+    deadline = time.monotonic() + 45.0
+    try:
+        previous = None
+        while True:
+            check(time.monotonic() < deadline,
+                  "not each step and two new cycles seen in 45 s: %s, steps %s"
+                  % ([p for p, _, _ in seen], sorted(stepped)))
+            shot, taken, done = watch.next()
+            tried = sorted(positions, key=lambda p: (p != (seen[-1][0] if seen else 3), p))
+            shown = next((p for p in tried
+                          if frames.compare(shot, frames.picture(args.drawing, p))[0] == 0), None)
+            check(shown is not None, "a frame that is no position of %s (%s)"
+                  % (args.drawing, shot))
+            if shown == last and not checked_whole:
+                check(frames.compare(shot, whole)[0] == 0,
+                      "the cycle's last frame is not the drawing")
+                checked_whole = True
+            if seen and seen[-1][0] != shown:
+                before = seen[-1][0]
+                check(shown > before or shown in (0, 3), "%d followed %d" % (shown, before))
+                if shown < before:
+                    cycles += 1
+                if steps[before] == shown:
+                    stepped.add(before)
+                # The frame changed after the shot before this one began and
+                # before this one was done.
+                if shown == 3 and before == 0:
+                    starts.append((cycles, (previous[1], done)))
+            if not seen or seen[-1][0] != shown:
+                seen.append((shown, taken, done))
+            previous = (shot, taken, done)
+            if (checked_whole and stepped == set(positions) and len(starts) >= 2
+                    and starts[-1][0] - starts[0][0] >= 2):
+                break
+    finally:
+        watch.stop()
+    print("positions shown in turn: %s" % [p for p, _, _ in seen])
+    # A slow tick (300 ms) with fewer than 100 to go: between the first and the
+    # last start seen, as closely as the screenshots on either side tell them.
+    (first_cycles, (first_low, first_high)), (last_cycles, (last_low, last_high)) = \
+        starts[0], starts[-1]
+    between = last_cycles - first_cycles
+    shortest = (last_low - first_high) / between
+    longest = (last_high - first_low) / between
     ticks = len(positions)
-    print("a cycle of %d ticks took %.2f s" % (ticks, cycle))
-    check(abs(cycle - 0.3 * ticks) < 0.15, "not 300 ms a tick: %.2f s a cycle" % cycle)
+    print("a cycle of %d ticks took %.2f to %.2f s, over %d cycles"
+          % (ticks, shortest, longest, between))
+    check(shortest - 0.15 < 0.3 * ticks < longest + 0.15,
+          "not 300 ms a tick: %.2f to %.2f s a cycle" % (shortest, longest))
 
     wine.start("wineboot", "--end-session").wait(30)
     ended(process, "with the session")

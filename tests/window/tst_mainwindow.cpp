@@ -267,6 +267,9 @@ private slots:
         QTest::newRow("768x1024") << 768 << 1024 << 5.0 << 5.0 * 1024 / 768;
         QTest::newRow("square") << 600 << 600 << 5.0 << 5.0;
         QTest::newRow("one pixel high") << 1920 << 1 << 9600.0 << 5.0;
+        // A window being made can report an empty side; the box stays finite.
+        QTest::newRow("no height") << 640 << 0 << 3200.0 << 5.0;
+        QTest::newRow("no width") << 0 << 480 << 5.0 << 2400.0;
     }
     void projectionFollowsTheShape() {
         QFETCH(int, width);
@@ -418,6 +421,9 @@ private slots:
         const QString unconvertible = QStringLiteral(FIXTURES "/") + QChar(0xD800) + ".dxf";
         QTest::newRow("name with a lone surrogate") << "Filename" << QVariant(unconvertible)
                                                     << "Invalid filename." << unconvertible << true;
+        const QString lowSurrogate = QStringLiteral(FIXTURES "/") + QChar(0xDC00) + ".dxf";
+        QTest::newRow("name with a lone trail surrogate")
+            << "Filename" << QVariant(lowSurrogate) << "Invalid filename." << lowSurrogate << true;
         QTest::newRow("setting of the wrong type")
             << "Filename" << QVariant(QByteArray("binary")) << "Invalid data type for 'Filename'"
             << QString() << false;

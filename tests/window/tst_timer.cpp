@@ -67,6 +67,25 @@ private slots:
         QVERIFY2(clock.elapsed() >= 145, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // Rounded up, as QTimer's is: a timer not yet due never reads as due, and
+    // one just started reads its whole interval. What the clock measured from
+    // before the start bounds the time gone by, however busy the machine.
+    void remainingTimeRoundsUp() {
+        for (int interval : {300, 1000, 7}) {
+            Timer timer(interval);
+            QElapsedTimer clock;
+            clock.start();
+            timer.start();
+            const int left = timer.remainingTime();
+            const qint64 gone = clock.nsecsElapsed();
+            QVERIFY2(left <= interval && qint64(left) * 1000000 >= interval * 1000000LL - gone,
+                     qPrintable(QStringLiteral("%1 ms of %2 left after %3 ns")
+                                    .arg(left)
+                                    .arg(interval)
+                                    .arg(gone)));
+        }
+    }
+
     void stoppedItDoesNotTick() {
         Timer timer(50);
         QSignalSpy ticks(&timer, &Timer::timeout);

@@ -453,6 +453,21 @@ private slots:
         QVERIFY2(marks.size() == 1, qPrintable(QStringLiteral("dialog at %1, caption marks: %2")
                                                    .arg(Describe(dialog), found.join(", "))));
         QVERIFY2(marks.front().left() > dialog.center().x(), qPrintable(found.join(", ")));
+        // Its frame's lower border, of the frame's colour throughout, lies over
+        // the lower edge of the buttons, as a window manager's frame would.
+        const QRgb frame = image.pixel(dialog.left() + 1, dialog.center().y());
+        QStringList across;
+        for (int y = dialog.bottom() - 2; y <= dialog.bottom(); ++y)
+            for (int x = dialog.left(); x <= dialog.right(); ++x)
+                if (image.pixel(x, y) != frame && across.size() < 5)
+                    across << QStringLiteral("%1,%2 #%3")
+                                  .arg(x)
+                                  .arg(y)
+                                  .arg(image.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
+        QVERIFY2(across.isEmpty(), qPrintable(QStringLiteral("lower border of %1 #%2 holds %3")
+                                                  .arg(Describe(dialog))
+                                                  .arg(frame & 0xffffff, 6, 16, QLatin1Char('0'))
+                                                  .arg(across.join(", "))));
 
         QVERIFY(weston.Click(marks.front().center()));
         QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).isNull(), 5000);
