@@ -336,7 +336,7 @@ def nothing_written_but_the_output(folder):
                     continue
                 named = re.findall(r'"([^"]*)"', args)
                 seen += 1
-                check(named and all(n == out or re.fullmatch(re.escape(outputs) + r"/\.out\.png\.\w{6}", n)
+                check(named and all(n == out or re.fullmatch(re.escape(outputs) + r"/\.plimsek-convert-\w{6}", n)
                                     for n in named),
                       "%s: %s" % (name, line.strip()))
         # The temporary file made and renamed; nothing for a drawing that fails.
