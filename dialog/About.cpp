@@ -316,13 +316,15 @@ void TFormA::Open(const QUrl& url) {
 }
 
 void TFormA::showEvent(QShowEvent* event) {
-    // Some window managers (openbox) give a dialog a minimise button whatever its
-    // hints say, and minimising it takes the whole program along, leaving a black
-    // screen; as a toolbar it can only be moved and closed. Qt puts the type only
-    // on a window that exists, and it must be there before the window is mapped,
-    // so it is put again at each showing. Only X11 has window types.
-    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar, false);
-    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
+    // Some window managers (openbox) give a dialog or a utility window a minimise
+    // action whatever its hints say, and minimising it takes the whole program
+    // along, leaving a black screen. As a torn-off menu it can only be moved and
+    // closed under openbox, and it keeps its caption and close box under marco,
+    // which frames no toolbar, and under xfwm4. Qt puts the type only on a window that
+    // exists, and it must be there before the window is mapped, so it is put
+    // again at each showing. Only X11 has window types.
+    setAttribute(Qt::WA_X11NetWmWindowTypeMenu, false);
+    setAttribute(Qt::WA_X11NetWmWindowTypeMenu);
     FormShow();
     FitLabels();
     ApplyOuterSize();

@@ -1,5 +1,5 @@
 // The real program on displays of its own, set up as users' desktops are: a
-// window manager (openbox) or none, and screens of 96, 120 and 144 dpi with Qt's
+// window manager (openbox, marco, xfwm4) or none, and screens of 96, 120 and 144 dpi with Qt's
 // high-DPI scaling on or off. The windows are measured by the X server's tools,
 // in the screen's own pixels.
 #include <QDir>
@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -252,19 +253,38 @@ private slots:
         QCOMPARE(screen.copy(QRect(dialog.topLeft() + picture, expected.size())), expected);
     }
 
-    // Openbox gives dialogs minimise whatever the hints say; minimising this one
-    // took the whole program with it.
-    void underOpenboxTheDialogCanOnlyBeMovedAndClosed() {
+    void underWindowManagersTheDialogCanOnlyBeMovedAndClosed_data() {
+        QTest::addColumn<QString>("manager");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("fullScreenOffered"); // to every window, whatever its hints
+
+        // Openbox gives dialogs minimise whatever the hints say; minimising this
+        // one took the whole program with it. Marco (MATE's) frames no toolbar.
+        QTest::newRow("openbox") << QStringLiteral("openbox") << QStringList() << false;
+        QTest::newRow("marco") << QStringLiteral("marco")
+                               << QStringList{QStringLiteral("--no-composite")} << false;
+        QTest::newRow("xfwm4") << QStringLiteral("xfwm4")
+                               << QStringList{QStringLiteral("--compositor=off")} << true;
+    }
+
+    // A caption with a close box, and nothing that would minimise, maximise or
+    // resize it.
+    void underWindowManagersTheDialogCanOnlyBeMovedAndClosed() {
+        QFETCH(QString, manager);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, fullScreenOffered);
+        if (QStandardPaths::findExecutable(manager).isEmpty())
+            QSKIP(qPrintable(manager + QStringLiteral(" is not installed (scripts/setup --test)")));
         XServer display(96);
         QVERIFY(display.IsUp());
-        QProcess* manager = display.Start(QStringLiteral("openbox"));
+        QProcess* running = display.Start(manager, arguments);
         QTRY_VERIFY_WITH_TIMEOUT(
             display
                 .Tool(QStringLiteral("xprop"),
                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains("window id"),
             10000);
-        QCOMPARE(manager->state(), QProcess::Running);
+        QCOMPARE(running->state(), QProcess::Running);
         StartProgram(display);
         const QString noMainWindow = WhyNoMainWindow(display);
         QVERIFY2(noMainWindow.isEmpty(), qPrintable(noMainWindow));
@@ -281,10 +301,20 @@ private slots:
                 .contains("_NET_WM_ACTION_CLOSE"),
             5000);
         QVERIFY2(actions.contains("_NET_WM_ACTION_MOVE"), actions.constData());
-        for (const char* action :
-             {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-              "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN"})
+        for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                   "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
             QVERIFY2(!actions.contains(action), actions.constData());
+        if (!fullScreenOffered)
+            QVERIFY2(!actions.contains("_NET_WM_ACTION_FULLSCREEN"), actions.constData());
+        // The frame has a caption above the dialog, taller than its other sides.
+        const QByteArray extents =
+            display.Tool(QStringLiteral("xprop"),
+                         {QStringLiteral("-id"), dialog->id, QStringLiteral("_NET_FRAME_EXTENTS")});
+        const QRegularExpressionMatch sides =
+            QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+                .match(QString::fromLatin1(extents));
+        QVERIFY2(sides.hasMatch(), extents.constData());
+        QVERIFY2(sides.captured(3).toInt() > sides.captured(4).toInt() + 8, extents.constData());
 
         // It still takes the keyboard: Enter presses "OK", which closes it.
         QTRY_COMPARE_WITH_TIMEOUT(

@@ -166,6 +166,7 @@ def main():
                 shows_default_drawing(args.probe)
                 opens_with_plimsek(args.probe)
                 makes_thumbnails()
+                passes_autopkgtest(args.package, debs[-1])
                 version = run("/usr/libexec/xscreensaver/plimsek-saver", "--version")
                 check(re.fullmatch(r"plimsek-saver \d+\.\d+\.\d+\n", version),
                       "plimsek-saver --version: %r" % version)
@@ -184,6 +185,20 @@ def main():
                                    capture_output=True)
     print("passed in %.1f s" % (time.monotonic() - started))
     return 0
+
+
+def passes_autopkgtest(script, deb):
+    """debian/tests, as Debian's CI runs them, on this machine: autopkgtest's
+    null runner, with the package just built."""
+    check(shutil.which("autopkgtest"), "autopkgtest is needed (scripts/setup --test installs it)")
+    source = os.path.dirname(os.path.dirname(os.path.abspath(script)))
+    found = subprocess.run(["autopkgtest", deb, source + "/", "--", "null"],
+                           capture_output=True, text=True, timeout=600)
+    # The tests' own output is on stdout, autopkgtest's log with the summary on stderr.
+    summary = found.stderr.split("@@@@@@@@@@@@@@@@@@@@ summary")[-1].strip()
+    print("autopkgtest:\n" + summary)
+    check(found.returncode == 0, "autopkgtest ended with %d:\n%s%s"
+          % (found.returncode, found.stdout[-3000:], found.stderr[-3000:]))
 
 
 def makes_thumbnails():

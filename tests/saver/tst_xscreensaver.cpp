@@ -209,7 +209,9 @@ private slots:
         if (uid == 0) {
             // XScreenSaver refuses to run display modes as root.
             // Made for this run and removed again at its end: an account the
-            // test leaves behind would stay on the machine for good.
+            // test leaves behind would stay on the machine for good. The name
+            // is the test's own, so one left by a run that was killed is used
+            // and removed as well.
             if (::getpwnam(TestUser) == nullptr)
                 MadeUser = QProcess::execute(
                                QStringLiteral("useradd"),
@@ -317,7 +319,7 @@ private slots:
             if (!Server.waitForFinished(5000)) Server.kill();
         }
         // userdel refuses while a display mode of the user is still on its way out.
-        if (MadeUser)
+        if (MadeUser || AsOtherUser)
             QTRY_VERIFY_WITH_TIMEOUT(QProcess::execute(QStringLiteral("userdel"),
                                                        {QString::fromLatin1(TestUser)}) == 0 ||
                                          ::getpwnam(TestUser) == nullptr,

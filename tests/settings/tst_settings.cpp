@@ -391,7 +391,8 @@ void TestSettings::failedWrite() {
         message = ErrorOf(write);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
-        if (obstacle.endsWith(" 100"))
+        // Debian 12's Qt 6.4 has the fault; Debian 13's Qt 6.8 no longer.
+        if (obstacle.endsWith(" 100") && QT_VERSION < QT_VERSION_CHECK(6, 8, 0))
             QEXPECT_FAIL("", "Qt 6.4's QSettings ignores a short write and commits the cut file",
                          Abort);
         QCOMPARE(readFile(), before);
