@@ -141,6 +141,10 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("--package", "--probe"):
         parser.add_argument(option, required=True)
+    # A file manager's thumbnail host on the installed thumbnailer, where the
+    # build has the thumbnail tests' D-Bus client.
+    for option in ("--tumbler-test", "--queue", "--thumbnail-fixtures"):
+        parser.add_argument(option)
     args = parser.parse_args()
     if os.geteuid() != 0:
         print("SKIP: installs a package into the system, so it runs only as root")
@@ -165,7 +169,7 @@ def main():
                 data_beside_program()
                 shows_default_drawing(args.probe)
                 opens_with_plimsek(args.probe)
-                makes_thumbnails()
+                makes_thumbnails(args)
                 passes_autopkgtest(args.package, debs[-1])
                 version = run("/usr/libexec/xscreensaver/plimsek-saver", "--version")
                 check(re.fullmatch(r"plimsek-saver \d+\.\d+\.\d+\n", version),
@@ -201,9 +205,10 @@ def passes_autopkgtest(script, deb):
           % (found.returncode, found.stdout[-3000:], found.stderr[-3000:]))
 
 
-def makes_thumbnails():
+def makes_thumbnails(args):
     """The installed thumbnailer entry names the installed program by its
-    full path, for the DXF type, and that program makes a PNG thumbnail."""
+    full path, for the DXF type, and that program makes a PNG thumbnail; and
+    tumbler, given the installed entry, makes thumbnails with it."""
     entry = "/usr/share/thumbnailers/plimsek.thumbnailer"
     with open(entry) as f:
         text = f.read()
@@ -214,6 +219,15 @@ def makes_thumbnails():
         run("/usr/bin/plimsek-thumbnail", "-s", "128", os.path.join(PROGRAM_DIR, "1.dxf"), out)
         with open(out, "rb") as f:
             check(f.read(8) == b"\x89PNG\r\n\x1a\n", "the installed thumbnailer wrote no PNG")
+        if args.tumbler_test:
+            hosted = subprocess.run(
+                [sys.executable, args.tumbler_test, "--queue", args.queue,
+                 "--thumbnailers", os.path.dirname(entry), "--fixtures", args.thumbnail_fixtures,
+                 "--picture", os.path.join(folder, "folder.png"),
+                 "--drawings", os.path.join(PROGRAM_DIR, "1.dxf")],
+                capture_output=True, text=True, timeout=300)
+            check(hosted.returncode == 0, "tumbler on the installed thumbnailer:\n%s%s"
+                  % (hosted.stdout[-3000:], hosted.stderr[-3000:]))
 
 
 def opens_with_plimsek(probe):
