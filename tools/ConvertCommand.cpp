@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
     bool pieces = false;
     bool show = false;
     ConvertOptions asked;
-    bool viewGiven = false;
-    bool layoutGiven = false;
+    bool viewGiven = false; // --view top too, which is also the default
     std::vector<std::string> files;
     bool options = true;
     const std::vector<std::string> args = CommandArguments(argc, argv);
@@ -132,7 +131,6 @@ int main(int argc, char** argv) {
             if (i + 1 == args.size() || args[i + 1].empty())
                 return Usage("--layout takes a layout's name");
             asked.layout = args[++i];
-            layoutGiven = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {
@@ -142,7 +140,7 @@ int main(int argc, char** argv) {
     if (show) {
         if (pieces || files.empty()) return Usage("--show takes drawings to show");
         if (viewGiven) return Usage("--show shows the plan: --view is for converting");
-        if (layoutGiven)
+        if (!asked.layout.empty())
             return Usage("--show takes drawings to show, and no other option but --quiet");
 #ifdef PLIMSEK_WITH_SHOW
         return HandOverToShow(files, quiet);

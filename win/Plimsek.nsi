@@ -142,7 +142,7 @@ Function ${UN}PlimsekWhileRunning
     Push $0
     Push $1
   check:
-    FindWindow $0 "Velmar.Plimsek.TfrmGL"
+    FindWindow $0 "Velmar.Plimsek.TfrmGL" ; win/MainWindowClass.h
     StrCmp $0 0 0 running
     FindWindow $0 "PlimsekSaver"
     StrCmp $0 0 0 running
