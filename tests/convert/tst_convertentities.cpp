@@ -6,6 +6,7 @@
 #include "View.h"
 #include "convert/ConvertTestSupport.h"
 
+#include <QPointF>
 #include <QTest>
 
 #include <cmath>
@@ -181,6 +182,14 @@ private slots:
         QTest::newRow("ELLIPSE, partial")
             << Drawing("0|ELLIPSE|8|0|10|2|20|1|11|4|21|0|40|0.5|41|0.5|42|3|")
             << Expected{Curve({2, 1}, {4, 0}, {0, 2}, 0.5, 3)};
+        // Without a start and end parameter (41, 42) an ellipse is whole.
+        QTest::newRow("ELLIPSE without 41 and 42")
+            << Drawing("0|ELLIPSE|8|0|10|2|20|1|11|4|21|0|40|0.5|")
+            << Expected{Curve({2, 1}, {4, 0}, {0, 2}, 0, 2 * Pi)};
+        // CAD programs ignore a radius's sign: the same arc as of radius 2.
+        QTest::newRow("ARC of a negative radius")
+            << Drawing("0|ARC|8|0|10|5|20|5|40|-2|50|0|51|90|")
+            << Expected{Curve({5, 5}, {2, 0}, {0, 2}, 0, Pi / 2)};
         QTest::newRow("ELLIPSE, rotated major axis, extrusion (0, 0, -1)")
             << Drawing("0|ELLIPSE|8|0|10|0|20|0|11|0|21|3|40|0.5|41|0|42|6.283185307179586|"
                        "210|0|220|0|230|-1|")
@@ -197,6 +206,11 @@ private slots:
                        "0|VERTEX|8|0|10|0|20|0|42|-1|0|VERTEX|8|0|10|2|20|0|"
                        "0|VERTEX|8|0|10|2|20|3|0|SEQEND|")
             << Expected{{P(0, 0), Arc({-1, 0}, {-1, 0}, {0, 1}, Pi, 0), P(-2, 0), P(-2, 3)}};
+        // Extrusion (1, 0, 0): the object x axis is the world's Y, its y axis
+        // the world's Z, and the elevation lies along the world's X.
+        QTest::newRow("LWPOLYLINE, elevation, extrusion (1, 0, 0)")
+            << Drawing("0|LWPOLYLINE|8|0|90|2|70|0|38|3|210|1|220|0|230|0|10|0|20|0|10|2|20|1|")
+            << Expected{{P(3, 0), P(3, 2)}};
         QTest::newRow("POLYLINE 3D, closed")
             << Drawing("0|POLYLINE|8|0|66|1|70|9|0|VERTEX|8|0|10|1|20|1|30|4|70|32|"
                        "0|VERTEX|8|0|10|5|20|1|30|-4|70|32|0|VERTEX|8|0|10|5|20|4|70|32|"
@@ -299,6 +313,40 @@ private slots:
                                  "0|LINE|8|0|10|0|20|0|11|1|21|0|0|LINE|8|0|10|0|20|0|30|5|11|1|"
                                  "21|0|31|5|0|LINE|8|0|10|0|20|0|30|-0.0|11|2|21|0|31|0|"))
             << Expected{{P(0, 0), P(0, 1)}, {P(5, 0), P(5, 1)}, {P(0, 0), P(0, 2)}};
+        // The block's z shows as the world's x: of a line that rises, each end its own.
+        const QByteArray rising =
+            BlockText("R", "10|0|20|0", "0|LINE|8|0|10|0|20|0|30|0|11|1|21|0|31|5|");
+        QTest::newRow("a line rising in z, placed on its side")
+            << Drawing("0|INSERT|8|0|2|R|210|1|220|0|230|0|", rising)
+            << Expected{{P(0, 0), P(5, 1)}};
+        QTest::newRow("a raised line, z scale -1, placed on its side")
+            << Drawing("0|INSERT|8|0|2|Z|43|-1|210|1|220|0|230|0|",
+                       BlockText("Z", "10|0|20|0", "0|LINE|8|0|10|0|20|0|30|5|11|1|21|0|31|5|"))
+            << Expected{{P(-5, 0), P(-5, 1)}};
+        // Grid counts of 0 are none: the block is placed once, the spacing unused.
+        QTest::newRow("INSERT with 0 columns and 0 rows, and a spacing")
+            << Drawing("0|INSERT|8|0|2|L|10|10|20|20|70|0|71|0|44|5|45|5|", line)
+            << Expected{{P(10, 20), P(12, 21)}};
+        // A column spacing of 0 stacks the columns, not the rows.
+        QTest::newRow("MINSERT, 1 column x 3 rows, column spacing 0")
+            << Drawing("0|INSERT|8|0|2|L|10|0|20|0|70|1|71|3|44|0|45|5|", line)
+            << Expected{{P(0, 0), P(2, 1)}, {P(0, 5), P(2, 6)}, {P(0, 10), P(2, 11)}};
+        QTest::newRow("two blocks of one name: the first holds")
+            << Drawing("0|INSERT|8|0|2|L|10|10|20|20|",
+                       line + BlockText("L", "10|0|20|0", "0|LINE|8|0|10|0|20|0|11|0|21|9|"))
+            << Expected{{P(10, 20), P(12, 21)}};
+        // The walk goes 200 blocks deep and no deeper.
+        auto chain = [&](int depth) {
+            QByteArray blocks;
+            for (int k = 1; k <= depth; ++k)
+                blocks += BlockText("C" + QByteArray::number(k), "10|0|20|0",
+                                    k < depth ? "0|INSERT|8|0|2|C" + QByteArray::number(k + 1) + "|"
+                                              : UnitLine);
+            return Drawing("0|INSERT|8|0|2|C1|", blocks);
+        };
+        QTest::newRow("a chain of 200 nested blocks") << chain(200) << Expected{{P(1, 0), P(3, 1)}};
+        QTest::newRow("a chain of 201 nested blocks, the last left out")
+            << chain(201) << Expected{};
         QTest::newRow("INSERT of a block defined after it")
             << Dxf("0|SECTION|2|ENTITIES|0|INSERT|8|0|2|L|10|10|20|20|0|ENDSEC|"
                    "0|SECTION|2|BLOCKS|" +
@@ -311,6 +359,9 @@ private slots:
                        "0|LINE|8|0|60|1|10|0|20|0|11|1|21|1|0|LINE|8|0|67|1|10|0|20|0|11|1|21|1|"
                        "0|LINE|8|on|10|0|20|0|11|1|21|1|",
                        {}, Layers)
+            << Expected{{P(0, 0), P(1, 1)}};
+        QTest::newRow("a CIRCLE in paper space")
+            << Drawing("0|CIRCLE|8|0|67|1|10|0|20|0|40|5|0|LINE|8|0|10|0|20|0|11|1|21|1|")
             << Expected{{P(0, 0), P(1, 1)}};
         QTest::newRow("layer 0 in a block takes the layer of its reference")
             << Drawing("0|INSERT|8|OFF|2|B|",
@@ -393,17 +444,34 @@ private slots:
     }
 
     // Blocks that place more entities than a conversion takes on are cut at
-    // the entity where the limit falls, the lines of a block one by one.
+    // the entity where the limit falls, the lines of a block one by one, the
+    // copies of a grid row by row; what the rest would have placed is counted.
+    void placementLimit_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<double>("lastY"); // of the last piece's first point
+        QTest::newRow("two copies of three lines")
+            << Drawing("0|INSERT|8|0|2|B|10|0|20|0|0|INSERT|8|0|2|B|10|0|20|10|",
+                       BlockText("B", "10|0|20|0",
+                                 "0|LINE|8|0|10|0|20|0|11|1|21|0|0|LINE|8|0|10|1|20|0|11|1|21|1|"
+                                 "0|LINE|8|0|10|1|20|1|11|0|21|1|"))
+            << 4 << 2 << 10.0;
+        // Cut at the second row's second copy: two of the grid's six are left.
+        QTest::newRow("a grid of 3 columns x 2 rows, cut within a row")
+            << Drawing("0|INSERT|8|0|2|B|10|0|20|0|70|3|71|2|44|10|45|5|",
+                       BlockText("B", "10|0|20|0", "0|LINE|8|0|10|0|20|0|11|1|21|0|"))
+            << 4 << 2 << 5.0;
+    }
     void placementLimit() {
-        const QByteArray drawing =
-            Drawing("0|INSERT|8|0|2|B|10|0|20|0|0|INSERT|8|0|2|B|10|0|20|10|",
-                    BlockText("B", "10|0|20|0",
-                              "0|LINE|8|0|10|0|20|0|11|1|21|0|0|LINE|8|0|10|1|20|0|11|1|21|1|"
-                              "0|LINE|8|0|10|1|20|1|11|0|21|1|"));
+        QFETCH(QByteArray, drawing);
+        QFETCH(int, pieces);
+        QFETCH(int, cut);
+        QFETCH(double, lastY);
         const FlatDrawing flat = FlattenDrawing(Read(drawing), Limits{4});
-        QCOMPARE(flat.pieces.size(), std::size_t{4});
-        QCOMPARE(flat.report.placementsCut, std::int64_t{2});
-        QCOMPARE(flat.pieces[3][0].y, 10.0);
+        QCOMPARE(flat.pieces.size(), std::size_t(pieces));
+        QCOMPARE(flat.report.placementsCut, std::int64_t{cut});
+        QCOMPARE(flat.pieces[pieces - 1][0].y, lastY);
     }
 
     // Copies of a block that draws nothing are counted as if each were met,
@@ -442,10 +510,17 @@ private slots:
     // A spline of control points only, as CAD programs give most of them:
     // every flattened point on the cubic Bezier curve that the test evaluates
     // itself, ends included.
+    void bezierSpline_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        const QByteArray control = "10|0|20|0|10|10|20|30|10|40|20|-20|10|50|20|10|";
+        QTest::newRow("with its knots")
+            << Drawing("0|SPLINE|8|0|71|3|40|0|40|0|40|0|40|0|40|2|40|2|40|2|40|2|" + control);
+        // Without knots, or too few, the curve runs from the first control
+        // point to the last: a Bezier curve of four.
+        QTest::newRow("without knots") << Drawing("0|SPLINE|8|0|71|3|72|0|" + control);
+    }
     void bezierSpline() {
-        const QByteArray drawing =
-            Drawing("0|SPLINE|8|0|71|3|40|0|40|0|40|0|40|0|40|2|40|2|40|2|40|2|"
-                    "10|0|20|0|10|10|20|30|10|40|20|-20|10|50|20|10|");
+        QFETCH(QByteArray, drawing);
         const FlatDrawing flat = FlattenDrawing(Read(drawing));
         QCOMPARE(flat.pieces.size(), std::size_t{1});
         const Vec2 c[4] = {{0, 0}, {10, 30}, {40, -20}, {50, 10}};
@@ -478,16 +553,40 @@ private slots:
         QVERIFY2(worstChord <= 0.0005 * side, qPrintable(QString::number(worstChord)));
     }
 
-    // A spline of fit points only passes through each of them, in order.
+    // A spline of fit points only passes through each of them, in order, as
+    // a smooth curve (not the polyline of its points); where the file gives
+    // end tangents, it leaves and arrives along them.
+    void fitPointSpline_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<QList<QPointF>>("fit");
+        QTest::addColumn<QPointF>("start"); // tangent; (0, 0) for none
+        QTest::addColumn<QPointF>("end");
+        const QList<QPointF> fit{{0, 0}, {10, 10}, {20, 0}, {30, 10}};
+        const QByteArray points = "11|0|21|0|11|10|21|10|11|20|21|0|11|30|21|10|";
+        QTest::newRow("fit points only")
+            << Drawing("0|SPLINE|8|0|70|8|71|3|74|4|" + points) << fit << QPointF() << QPointF();
+        QTest::newRow("different start and end tangents")
+            << Drawing("0|SPLINE|8|0|70|8|71|3|74|4|12|1|22|0|32|0|13|0|23|1|33|0|" + points)
+            << fit << QPointF(1, 0) << QPointF(0, 1);
+        // A point given twice is one point of the curve.
+        QTest::newRow("a fit point repeated")
+            << Drawing("0|SPLINE|8|0|70|8|71|3|74|5|11|0|21|0|11|10|21|10|11|10|21|10|11|20|21|0|"
+                       "11|30|21|10|")
+            << QList<QPointF>{{0, 0}, {10, 10}, {10, 10}, {20, 0}, {30, 10}} << QPointF()
+            << QPointF();
+    }
     void fitPointSpline() {
-        const FlatDrawing flat = FlattenDrawing(Read(
-            Drawing("0|SPLINE|8|0|70|8|71|3|74|4|11|0|21|0|11|10|21|10|11|20|21|0|11|30|21|10|")));
+        QFETCH(QByteArray, drawing);
+        QFETCH(QList<QPointF>, fit);
+        QFETCH(QPointF, start);
+        QFETCH(QPointF, end);
+        const FlatDrawing flat = FlattenDrawing(Read(drawing));
         QCOMPARE(flat.pieces.size(), std::size_t{1});
         const auto piece = flat.pieces[0];
-        const Vec2 fit[4] = {{0, 0}, {10, 10}, {20, 0}, {30, 10}};
         std::size_t at = 0;
-        for (const Vec2 f : fit) {
+        for (const QPointF q : fit) {
             // Within the flattening tolerance of a chord, each further along than the last.
+            const Vec2 f{q.x(), q.y()};
             std::size_t where = at;
             while (where + 1 < piece.size() &&
                    DistanceToSegment(f, piece[where], piece[where + 1]) > 0.0005 * 30)
@@ -495,8 +594,25 @@ private slots:
             QVERIFY2(where + 1 < piece.size(), qPrintable(Text(f)));
             at = where;
         }
-        QVERIFY(Near(piece.front(), fit[0], 30));
-        QVERIFY(Near(piece.back(), fit[3], 30));
+        QVERIFY(Near(piece.front(), {fit.front().x(), fit.front().y()}, 30));
+        QVERIFY(Near(piece.back(), {fit.back().x(), fit.back().y()}, 30));
+        // The angle between two directions, in degrees.
+        auto turn = [](Vec2 a, Vec2 b) {
+            return std::fabs(std::atan2(Cross(a, b), Dot(a, b))) * 180 / Pi;
+        };
+        for (std::size_t k = 0; k + 2 < piece.size(); ++k) {
+            const double angle = turn(piece[k + 1] - piece[k], piece[k + 2] - piece[k + 1]);
+            QVERIFY2(angle < 20, qPrintable(QStringLiteral("a corner of %1 degrees at %2")
+                                                .arg(angle)
+                                                .arg(Text(piece[k + 1]))));
+        }
+        const std::size_t last = piece.size() - 1;
+        if (!start.isNull())
+            QVERIFY2(turn({start.x(), start.y()}, piece[1] - piece[0]) < 15,
+                     qPrintable(Text(piece[1])));
+        if (!end.isNull())
+            QVERIFY2(turn({end.x(), end.y()}, piece[last] - piece[last - 1]) < 15,
+                     qPrintable(Text(piece[last - 1])));
     }
 };
 

@@ -20,9 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -516,20 +518,26 @@ private slots:
     void outputs_data() {
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("message");
+        // The most bytes the conversion may write to a file; 0 for no bound.
+        QTest::addColumn<int>("sizeLimit");
         QTest::newRow("the same name") << "in.dxf"
-                                       << "is the drawing being converted";
+                                       << "is the drawing being converted" << 0;
         QTest::newRow("another name for it") << "./sub/../in.dxf"
-                                             << "is the drawing being converted";
+                                             << "is the drawing being converted" << 0;
         QTest::newRow("a hard link to it") << "hard.dxf"
-                                           << "is the drawing being converted";
+                                           << "is the drawing being converted" << 0;
         QTest::newRow("a symbolic link to it") << "soft.dxf"
-                                               << "is the drawing being converted";
-        QTest::newRow("a folder that does not exist") << "none/out.dxf"
-                                                      << "none/out.dxf: No such file or directory";
+                                               << "is the drawing being converted" << 0;
+        QTest::newRow("a folder that does not exist")
+            << "none/out.dxf"
+            << "none/out.dxf: No such file or directory" << 0;
         QTest::newRow("a file where the folder should be") << "in.dxf/out.dxf"
-                                                           << "Not a directory";
+                                                           << "Not a directory" << 0;
         QTest::newRow("a folder") << "sub"
-                                  << "Is a directory";
+                                  << "Is a directory" << 0;
+        // Cut short after the temporary file was made: it goes too.
+        QTest::newRow("a write past the file size limit") << "out.dxf"
+                                                          << "File too large" << 16;
     }
     void outputs() {
         QFETCH(QString, out);
@@ -541,7 +549,18 @@ private slots:
         QCOMPARE(::link(qPrintable(in), qPrintable(here.filePath("hard.dxf"))), 0);
         QVERIFY(QFile::link(in, here.filePath("soft.dxf")));
         const QStringList before = QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        QFETCH(int, sizeLimit);
+        struct rlimit unbounded;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &unbounded), 0);
+        // The signal would end the test; ignored, the write fails with EFBIG.
+        const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+        if (sizeLimit > 0) {
+            const struct rlimit bound { rlim_t(sizeLimit), unbounded.rlim_max };
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &bound), 0);
+        }
         const QString got = FailureOf(Path(in), Path(here.filePath(out)));
+        ::setrlimit(RLIMIT_FSIZE, &unbounded);
+        ::signal(SIGXFSZ, handler);
         QVERIFY2(got.contains(message), qPrintable(got));
         QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
         QFile file(in);
@@ -737,6 +756,8 @@ private slots:
         for (int k = 0; k < 101; ++k)
             many += OldPolyline({{1, 1}, {2, double(k + 2)}});
         QTest::newRow("more than 100 polylines") << Drawing(many) << false;
+        // 4999 points and the end: the table's 5000 entries exactly.
+        QTest::newRow("5000 entries") << Drawing(OldPolyline(Spiral(4999))) << true;
         QTest::newRow("more than 5000 entries") << Drawing(OldPolyline(Spiral(5000))) << false;
         QTest::newRow("nothing") << Drawing({}) << false;
     }

@@ -94,6 +94,8 @@ std::vector<std::size_t> DrawnOrder(const GridPolylines& polylines) {
 Q_DECLARE_METATYPE(std::vector<std::vector<Vec2>>)
 using SampledList = std::vector<Sampled>;
 Q_DECLARE_METATYPE(SampledList)
+Q_DECLARE_METATYPE(std::vector<std::vector<GridPoint>>)
+Q_DECLARE_METATYPE(std::vector<std::size_t>)
 
 class TestConvertGeometry : public QObject {
     Q_OBJECT
@@ -170,6 +172,10 @@ private slots:
         QTest::newRow("near Z")
             << 0.01 << 0.0 << 1.0
             << QList<double>{1 / std::hypot(1.0, 0.01), 0, -0.01 / std::hypot(1.0, 0.01), 0, 1, 0};
+        // 0.02 is past 1/64: the x axis comes from world Z, as for any other normal.
+        QTest::newRow("just past the reach of Z")
+            << 0.02 << 0.0 << 1.0
+            << QList<double>{0, 1, 0, -1 / std::hypot(1.0, 0.02), 0, 0.02 / std::hypot(1.0, 0.02)};
     }
     void arbitraryAxis() {
         QFETCH(double, nx);
@@ -194,6 +200,8 @@ private slots:
         QTest::newRow("flat ellipse") << 100.0 << 0.0 << 0.0 << 1.0 << 2 * Pi;
         QTest::newRow("sheared, clockwise") << 5.0 << 3.0 << -2.0 << 7.0 << -1.5;
         QTest::newRow("tiny arc") << 0.001 << 0.0 << 0.0 << 0.001 << 1.0;
+        // Far under the tolerance, yet a closed figure of four chords.
+        QTest::newRow("tiny circle") << 0.001 << 0.0 << 0.0 << 0.001 << 2 * Pi;
     }
     void arcChords() {
         QFETCH(double, ux);
@@ -217,6 +225,9 @@ private slots:
         const double circle =
             r > tolerance ? std::ceil(std::fabs(sweep) / (2 * std::acos(1 - tolerance / r))) : 1;
         QVERIFY2(n <= std::max(2 * circle, 4.0), qPrintable(QString::number(n)));
+        // No chord turns more than a quarter, however small the arc.
+        QVERIFY2(n >= std::ceil(std::fabs(sweep) / (Pi / 2) - 1e-9),
+                 qPrintable(QString::number(n)));
     }
 
     void join_data() {
@@ -230,6 +241,14 @@ private slots:
             << P{{{1, 0}, {2, 0}}, {{1, 0}, {0, 0}}} << "0,0 1,0 2,0";
         QTest::newRow("within the tolerance, the first point kept")
             << P{{{0, 0}, {1, 0}}, {{1.005, 0}, {2, 0}}} << "0,0 1,0 2,0";
+        // Ends as far apart as the tolerance exactly (0.015625 and the gap
+        // are exact as the index's floats have them) meet; a gap just past it
+        // aslant, each of its sides within it, does not.
+        QTest::newRow("a gap of exactly the tolerance")
+            << P{{{0, 0}, {0.015625 - 0.01, 0}}, {{0.015625, 0}, {1, 0}}} << "0,0 0.005625,0 1,0";
+        QTest::newRow("a diagonal gap just past the tolerance")
+            << P{{{0, 0}, {1, 0}}, {{1.0071, 0.0071}, {2, 0.0071}}}
+            << "0,0 1,0 | 1.0071,0.0071 2,0.0071";
         QTest::newRow("past the tolerance")
             << P{{{0, 0}, {1, 0}}, {{1.02, 0}, {2, 0}}} << "0,0 1,0 | 1.02,0 2,0";
         QTest::newRow("a square of four lines, any way round")
@@ -238,6 +257,11 @@ private slots:
         QTest::newRow("at a fork, straight on")
             << P{{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{1, 0}, {2, 0.1}}}
             << "0,0 1,0 2,0.1 | 1,0 1,1";
+        // From the first piece's start, backwards: the way on is the one
+        // that carries on from its own heading.
+        QTest::newRow("at a fork, grown backwards")
+            << P{{{1, 0}, {2, 0}}, {{1, 0}, {1, 1}}, {{1, 0}, {0, 0.1}}}
+            << "0,0.1 1,0 2,0 | 1,0 1,1";
         QTest::newRow("a single point is left out") << P{{{5, 5}}, {{0, 0}, {1, 0}}} << "0,0 1,0";
         // The ends' cells are twice the tolerance wide, from the lowest end on.
         QTest::newRow("ends either side of a cell's edge")
@@ -296,20 +320,47 @@ private slots:
         QCOMPARE(JoinTolerance(Make(pieces), tolerance), expected);
     }
 
-    // On the grid, no vertex is (0, 0), nor rounds to it; equal points merge.
+    // On the grid, no vertex is (0, 0), nor rounds to it; equal points merge;
+    // halves of a step round away from 0, either side of it.
+    void grid_data() {
+        QTest::addColumn<std::vector<std::vector<Vec2>>>("pieces");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("empty");
+        using P = std::vector<std::vector<Vec2>>;
+        QTest::newRow("the centre and points beside it, a stroke of one point")
+            << P{{{-10, -10}, {0, 0}, {1e-7, -1e-7}, {10, 10}},
+                 {{3, 3}, {3, 3}},
+                 {{-4e-6, 0}, {5, 0}}}
+            << 9.5 << "-950000,-950000 1,0 950000,950000 | 1,0 475000,0" << 1;
+        // Fitted at a scale of 1: 0.00125 is 12.5 steps, 0.00025 2.5 steps.
+        QTest::newRow("halves of a step")
+            << P{{{-95, -95},
+                  {0.00125, -0.00125},
+                  {0.00025, -0.00025},
+                  {-0.00125, 0.00025},
+                  {95, 95}}}
+            << 1.0 << "-950000,-950000 13,-13 3,-3 -13,3 950000,950000" << 0;
+    }
     void grid() {
-        const Pieces strokes = Make({{{-10, -10}, {0, 0}, {1e-7, -1e-7}, {10, 10}},
-                                     {{3, 3}, {3, 3}},
-                                     {{-4e-6, 0}, {5, 0}}});
-        std::int64_t empty = 0;
+        QFETCH(std::vector<std::vector<Vec2>>, pieces);
+        QFETCH(double, scale);
+        QFETCH(QString, grid);
+        QFETCH(int, empty);
+        const Pieces strokes = Make(pieces);
+        std::int64_t emptied = 0;
         const Fit fit = FitInto(ExtentOf(strokes.points));
-        QCOMPARE(fit.scale, 9.5);
-        const GridPolylines grid = ToGrid(strokes, fit, empty);
-        QCOMPARE(empty, std::int64_t{1});
-        QCOMPARE(grid.size(), std::size_t{2});
-        const std::vector<GridPoint> first(grid[0].begin(), grid[0].end());
-        QCOMPARE(first, (std::vector<GridPoint>{{-950000, -950000}, {1, 0}, {950000, 950000}}));
-        QCOMPARE(grid[1][0], (GridPoint{1, 0}));
+        QCOMPARE(fit.scale, scale);
+        const GridPolylines got = ToGrid(strokes, fit, emptied);
+        QCOMPARE(emptied, std::int64_t{empty});
+        QStringList text;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            QStringList points;
+            for (const GridPoint p : got[i])
+                points << QStringLiteral("%1,%2").arg(p.x).arg(p.y);
+            text << points.join(' ');
+        }
+        QCOMPARE(text.join(" | "), grid);
     }
 
     // Small pieces far from the rest are strays, and nothing else is: not
@@ -500,29 +551,84 @@ private slots:
     }
 
     // Up to 100 strokes: largest first, one polyline each; the outline is
-    // drawn before smaller strokes with more points.
-    void arrangeFew() {
-        std::vector<GridPoint> circle;
-        for (int k = 0; k <= 60; ++k)
-            circle.push_back({static_cast<std::int32_t>(10000 * std::cos(k * 0.105)) + 1,
-                              static_cast<std::int32_t>(10000 * std::sin(k * 0.105))});
+    // drawn before smaller strokes with more points, given points along its
+    // edges up to the group of the largest after it (10 and 50 points), when
+    // the table has room for all of them; no point added is (0, 0).
+    void arrangeFew_data() {
+        using Strokes = std::vector<std::vector<GridPoint>>;
+        using Indexes = std::vector<std::size_t>;
+        QTest::addColumn<Strokes>("strokes");
+        QTest::addColumn<qint64>("entries");
+        QTest::addColumn<Indexes>("order"); // of the strokes given, as arranged
+        QTest::addColumn<Indexes>("sizes"); // of the strokes arranged
+        QTest::addColumn<Indexes>("drawn"); // the arranged, in the display's order
+        auto ring = [](int points) {
+            std::vector<GridPoint> ring;
+            for (int k = 0; k < points; ++k)
+                ring.push_back({static_cast<std::int32_t>(10000 * std::cos(k * 0.105)) + 1,
+                                static_cast<std::int32_t>(10000 * std::sin(k * 0.105))});
+            return ring;
+        };
         const std::vector<GridPoint> frame{{-900000, -900000},
                                            {900000, -900000},
                                            {900000, 900000},
                                            {-900000, 900000},
                                            {-900000, -900000}};
         const std::vector<GridPoint> tick{{5000, 5000}, {6000, 5000}};
+        QTest::newRow("the outline before a circle")
+            << Strokes{tick, ring(61), frame} << qint64{5000} << Indexes{2, 1, 0}
+            << Indexes{50, 61, 2} << Indexes{0, 1, 2};
+        QTest::newRow("before 50 points")
+            << Strokes{tick, ring(50), frame} << qint64{5000} << Indexes{2, 1, 0}
+            << Indexes{50, 50, 2} << Indexes{0, 1, 2};
+        QTest::newRow("before 49 points")
+            << Strokes{tick, ring(49), frame} << qint64{5000} << Indexes{2, 1, 0}
+            << Indexes{10, 49, 2} << Indexes{0, 1, 2};
+        QTest::newRow("before 10 points")
+            << Strokes{tick, ring(10), frame} << qint64{5000} << Indexes{2, 1, 0}
+            << Indexes{10, 10, 2} << Indexes{0, 1, 2};
+        QTest::newRow("before 9 points: none added")
+            << Strokes{tick, ring(9), frame} << qint64{5000} << Indexes{2, 1, 0} << Indexes{5, 9, 2}
+            << Indexes{0, 1, 2};
+        // 68 points and 3 ends: room for the 45 the frame lacks, and no more.
+        QTest::newRow("room for exactly the points added")
+            << Strokes{tick, ring(61), frame} << qint64{68 + 3 + 45} << Indexes{2, 1, 0}
+            << Indexes{50, 61, 2} << Indexes{0, 1, 2};
+        QTest::newRow("room for one point less: none added")
+            << Strokes{tick, ring(61), frame} << qint64{68 + 3 + 44} << Indexes{2, 1, 0}
+            << Indexes{5, 61, 2} << Indexes{1, 0, 2};
+        QTest::newRow("a diagonal through (0, 0)")
+            << Strokes{{{-900000, -900000}, {900000, 900000}}, ring(61)} << qint64{5000}
+            << Indexes{0, 1} << Indexes{50, 61} << Indexes{0, 1};
+    }
+    void arrangeFew() {
+        using Strokes = std::vector<std::vector<GridPoint>>;
+        using Indexes = std::vector<std::size_t>;
+        QFETCH(Strokes, strokes);
+        QFETCH(qint64, entries);
+        QFETCH(Indexes, order);
+        QFETCH(Indexes, sizes);
+        QFETCH(Indexes, drawn);
         std::int64_t breaks = 0;
-        const GridPolylines out = ArrangeForDisplay(Grid({tick, circle, frame}), 5000, breaks);
+        const GridPolylines out = ArrangeForDisplay(Grid(strokes), entries, breaks);
         QCOMPARE(breaks, std::int64_t{0});
-        QCOMPARE(out.size(), std::size_t{3});
-        QCOMPARE(out[0].front(), frame.front());
-        QVERIFY(out[0].size() >= 50);    // points along the frame's edges...
-        for (const GridPoint p : out[0]) // ...and on them
-            QVERIFY(std::abs(p.x) == 900000 || std::abs(p.y) == 900000);
-        QCOMPARE(out[1].size(), circle.size());
-        QCOMPARE(out[2].size(), tick.size()); // no room needed: nothing after it
-        QCOMPARE(DrawnOrder(out), (std::vector<std::size_t>{0, 1, 2}));
+        QCOMPARE(out.size(), order.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::vector<GridPoint>& given = strokes[order[i]];
+            QCOMPARE(out[i].size(), sizes[i]);
+            QCOMPARE(out[i].front(), given.front());
+            QCOMPARE(out[i].back(), given.back());
+            // Every point on the stroke given, within a step.
+            for (const GridPoint p : out[i]) {
+                QVERIFY(!(p == GridPoint{0, 0}));
+                double nearest = Length(V(p) - V(given.front()));
+                for (std::size_t k = 0; k + 1 < given.size(); ++k)
+                    nearest =
+                        std::min(nearest, DistanceToSegment(V(p), V(given[k]), V(given[k + 1])));
+                QVERIFY2(nearest <= 1, qPrintable(QStringLiteral("%1,%2").arg(p.x).arg(p.y)));
+            }
+        }
+        QCOMPARE(DrawnOrder(out), drawn);
     }
 
     // Centre and hidden lines come after every other stroke, however large,
