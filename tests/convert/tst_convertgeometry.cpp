@@ -241,9 +241,9 @@ private slots:
             << P{{{1, 0}, {2, 0}}, {{1, 0}, {0, 0}}} << "0,0 1,0 2,0";
         QTest::newRow("within the tolerance, the first point kept")
             << P{{{0, 0}, {1, 0}}, {{1.005, 0}, {2, 0}}} << "0,0 1,0 2,0";
-        // Ends as far apart as the tolerance exactly (0.015625 and the gap
-        // are exact as the index's floats have them) meet; a gap just past it
-        // aslant, each of its sides within it, does not.
+        // Ends exactly the tolerance apart meet: 0.015625 is a float as it
+        // stands, and 0.015625 - 0.01 is 0.01 from it to the last bit. A gap
+        // just past it aslant, each of its sides within it, does not.
         QTest::newRow("a gap of exactly the tolerance")
             << P{{{0, 0}, {0.015625 - 0.01, 0}}, {{0.015625, 0}, {1, 0}}} << "0,0 0.005625,0 1,0";
         QTest::newRow("a diagonal gap just past the tolerance")
