@@ -12,7 +12,7 @@
 #include "FlattenDrawing.h"
 #include "IoError.h"
 #include "Layouts.h"
-#include "render/ErrorText.h"
+#include "ErrorText.h"
 #ifdef PLIMSEK_WITH_SHOW
 #include "ShowHandover.h"
 #endif

@@ -13,7 +13,7 @@
 #include "IoError.h"
 #include "LoadDrawing.h"
 #include "PictureOptions.h"
-#include "render/ErrorText.h"
+#include "ErrorText.h"
 #ifdef PLIMSEK_WITH_PICTURE
 #include "PictureProgram.h"
 #endif

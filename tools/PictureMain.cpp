@@ -10,7 +10,7 @@
 #include "LoadDrawing.h"
 #include "Picture.h"
 #include "PictureOptions.h"
-#include "render/ErrorText.h"
+#include "ErrorText.h"
 
 #include <cstdio>
 #include <cstring>

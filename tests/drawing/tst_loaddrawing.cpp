@@ -7,7 +7,7 @@
 #include "IoErrorMessage.h"
 #include "LoadDrawing.h"
 #include "LoadSummary.h"
-#include "render/ErrorText.h"
+#include "ErrorText.h"
 
 #include <QTest>
 
