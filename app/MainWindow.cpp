@@ -171,16 +171,9 @@ void TfrmGL::ApplyProjection() {
 }
 
 void TfrmGL::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    switch (KeyRule(KeyOf(key), modifiers.testFlag(Qt::ControlModifier))) {
-    case KeyAction::EndProgram:
-        close();
-        return;
-    case KeyAction::Nothing:
-        return;
-    case KeyAction::ShowInformation:
-        ShowInformationDialog();
-        return;
-    }
+    FollowKeyRule(
+        KeyOf(key), modifiers.testFlag(Qt::ControlModifier), [this] { close(); },
+        [this] { ShowInformationDialog(); });
 }
 
 void TfrmGL::ShowInformationDialog() {

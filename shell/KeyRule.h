@@ -19,4 +19,21 @@ constexpr KeyAction KeyRule(MainWindowKey key, bool controlDown) {
     return KeyAction::ShowInformation;
 }
 
+// A key pressed in the main window, acted on by the rule: `endProgram` or
+// `showInformation`, the front end's own ways of doing so, or nothing.
+template <typename EndProgram, typename ShowInformation>
+void FollowKeyRule(MainWindowKey key, bool controlDown, EndProgram&& endProgram,
+                   ShowInformation&& showInformation) {
+    switch (KeyRule(key, controlDown)) {
+    case KeyAction::EndProgram:
+        endProgram();
+        return;
+    case KeyAction::Nothing:
+        return;
+    case KeyAction::ShowInformation:
+        showInformation();
+        return;
+    }
+}
+
 } // namespace plimsek

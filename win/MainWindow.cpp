@@ -1,7 +1,6 @@
 #include "MainWindow.h"
 
 #include "About.h"
-#include "AnimationMessages.h"
 #include "ErrorBox.h"
 #include "KeyRule.h"
 #include "LoadDrawing.h"
@@ -114,16 +113,8 @@ void TfrmGL::FormPaint() {
 }
 
 void TfrmGL::FormKeyDown(WORD key) {
-    switch (KeyRule(KeyOf(key), ControlDown())) {
-    case KeyAction::EndProgram:
-        Close();
-        return;
-    case KeyAction::Nothing:
-        return;
-    case KeyAction::ShowInformation:
-        ShowInformationDialog();
-        return;
-    }
+    FollowKeyRule(
+        KeyOf(key), ControlDown(), [this] { Close(); }, [this] { ShowInformationDialog(); });
 }
 
 void TfrmGL::ShowInformationDialog() {
@@ -147,10 +138,11 @@ void TfrmGL::FormDestroy() {
     RunHandler([] { WriteDrawingFileName(WideOf(DrawingFileName)); });
 }
 
+void TfrmGL::ReportFailure(const std::string& message) {
+    ShowErrorBox(message);
+}
+
 LRESULT TfrmGL::Dispatch(UINT message, WPARAM w, LPARAM l) {
-    if (const auto answer =
-            AnswerAnimationMessage(Window, *this, Timer1, Surface, ShowErrorBox, message, w))
-        return *answer;
     switch (message) {
     case WM_SIZE:
         if (Built && w != SIZE_MINIMIZED) RunHandler([this] { FormResize(); });

@@ -1,6 +1,5 @@
 #include "SaverWindow.h"
 
-#include "AnimationMessages.h"
 #include "ErrorBox.h"
 #include "LoadDrawing.h"
 #include "Pointer.h"
@@ -136,10 +135,11 @@ void SaverWindow::FormDestroy() {
     if (FullScreen()) RestoreApplicationPointer();
 }
 
+void SaverWindow::ReportFailure(const std::string& message) {
+    Report(message);
+}
+
 LRESULT SaverWindow::Dispatch(UINT message, WPARAM w, LPARAM l) {
-    if (const auto answer =
-            AnswerAnimationMessage(Window, *this, Timer1, Surface, Report, message, w))
-        return *answer;
     switch (message) {
     case WM_TIMER:
         if (w == Timer2) Timer2Timer();
