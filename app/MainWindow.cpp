@@ -5,12 +5,15 @@
 #include "ErrorBox.h"
 #include "FrameRenderer.h"
 #include "FrameView.h"
+#include "KeyRule.h"
 #include "KeyboardFocus.h"
 #include "LoadDrawing.h"
 #include "PixelFormat.h"
 #include "ProgramDir.h"
+#include "ProgramFolder.h"
 #include "Settings.h"
 #include "SharedValues.h"
+#include "WindowTitles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,13 +38,25 @@ namespace {
 
 constexpr QSize DesignSize(537, 408);
 
+MainWindowKey KeyOf(int key) {
+    switch (key) {
+    case Qt::Key_Escape:
+        return MainWindowKey::Escape;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return MainWindowKey::Tab;
+    default:
+        return MainWindowKey::Other;
+    }
+}
+
 } // namespace
 
 TfrmGL::TfrmGL() {
     setSurfaceType(QSurface::OpenGLSurface);
     setFormat(ApplyPixelFormat());
     setFlags(Qt::Window | Qt::FramelessWindowHint);
-    setTitle(QStringLiteral("Tandrel"));
+    setTitle(QStringView(MainWindowTitle).toString());
     // Only seen when the desktop refuses full screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect design(QPoint(), DesignSize);
@@ -156,14 +171,9 @@ void TfrmGL::ApplyProjection() {
 }
 
 void TfrmGL::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (key == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    // Tab without Ctrl is keyboard navigation, which this window has none of.
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !modifiers.testFlag(Qt::ControlModifier))
-        return;
-    ShowInformationDialog();
+    FollowKeyRule(
+        KeyOf(key), modifiers.testFlag(Qt::ControlModifier), [this] { close(); },
+        [this] { ShowInformationDialog(); });
 }
 
 void TfrmGL::ShowInformationDialog() {
@@ -176,8 +186,8 @@ void TfrmGL::ShowInformationDialog() {
     FormA->windowHandle()->setTransientParent(this);
 
     FormA->ButtonPlimsek->setVisible(true);
-    HelpFileName = (ProgramDir + QStringLiteral("vudezuvuzev.rtf")).toStdU16String();
-    FormA->LabelTitle->setText(QStringLiteral("Хранитель экрана <Quillory>"));
+    HelpFileName = (ProgramDir + QStringView(HelpDocumentName).toString()).toStdU16String();
+    FormA->LabelTitle->setText(QStringView(InformationTitle).toString());
     FormA->ShowModal();
     // Back to the drawing, which Escape ends; after the reload the dialog asked
     // for, if it did, so as not to be put up again while that reload's error

@@ -12,12 +12,12 @@
 // timer included.
 
 #include "AnimationClock.h"
-#include "AnimationPosition.h"
 #include "FrameRenderer.h"
 #include "KeptPicture.h"
 #include "MainWindow.h"
 #include "OwnXServer.h"
 #include "Projection.h"
+#include "SharedValues.h"
 #include "Tables.h"
 #include "Timer.h"
 

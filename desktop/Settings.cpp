@@ -1,6 +1,8 @@
 #include "Settings.h"
 
 #include "ProgramDir.h"
+#include "ProgramFolder.h"
+#include "SettingNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +19,10 @@ namespace plimsek {
 
 namespace {
 
-constexpr auto Organisation = "Velmar";
-constexpr auto Section = "Plimsek";
-constexpr auto ReadName = "Filename";
-constexpr auto WriteName = "FileName";
+constexpr auto Organisation = SettingsOrganisation;
+constexpr auto Section = SettingsSection;
+constexpr auto ReadName = DrawingSettingReadName;
+constexpr auto WriteName = DrawingSettingWriteName;
 
 // The registry ignores the case of value names; an INI file does not, so the
 // read and the write must find each other's value whatever its spelling.
@@ -95,7 +97,7 @@ QString ReadDrawingFileName() {
     if (settings.status() == QSettings::AccessError)
         throw SettingsError(std::string("Failed to get data for '") + ReadName + "'");
     const QStringList keys = KeysNamed(settings, ReadName);
-    if (keys.isEmpty()) return ProgramDir + QLatin1String("1.dxf");
+    if (keys.isEmpty()) return ProgramDir + QStringView(DefaultDrawingName).toString();
 
     const QVariant value = settings.value(PreferredKey(keys));
     if (value.typeId() == QMetaType::QString) {

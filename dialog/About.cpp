@@ -3,6 +3,7 @@
 #include "Bevel.h"
 #include "CaptionBar.h"
 #include "DesktopSeam.h"
+#include "DialogDesign.h"
 #include "KeyboardFocus.h"
 #include "Scaling.h"
 #include "SharedValues.h"
@@ -30,39 +31,15 @@ TFormA* FormA = nullptr;
 
 namespace {
 
-// The project's own contact lines, kept together so they are changed in one place.
-const QString AttributionLine = QStringLiteral("Drawn with Plimsek");
-const QString MailAddress = QStringLiteral("pk@velmar.test");
-const QString WebAddress = QStringLiteral("velmar.test/plimsek"); // shown as is, opened over https
+using Design = DialogDesign;
 
 const QString PicturePath = QStringLiteral(":/ProgramIcon.png");
 
-constexpr int DialogTop = 70;
-constexpr int DialogLeft = 70;
-constexpr int MarginBelowAndRight = 30; // beyond Button1, frame included; never scaled
+const QColor LinkBlue(Design::LinkRed, Design::LinkGreen, Design::LinkBlue);
 
-const QColor LinkBlue(0, 0, 255);
-
-// Where the components stand at 120 ppi: left, top, width, height.
-namespace design {
-constexpr QRect Label1(224, 128, 232, 18);
-constexpr QRect Label2(336, 40, 127, 19);
-constexpr QRect LabelTitle(0, 0, 480, 27);
-constexpr QRect Label5(280, 80, 185, 20);
-constexpr QRect ProgramIcon(10, 48, 88, 46);
-constexpr QRect Bevel1(16, 113, 449, 7);
-constexpr QRect Button1(360, 168, 105, 33);
-constexpr QRect Button2(248, 168, 89, 33);
-constexpr QRect Button3(136, 168, 89, 33);
-constexpr QRect ButtonPlimsek(24, 168, 89, 33);
-constexpr QSize Client(480, 222);
-} // namespace design
-
-enum class Face { Arial, SansSerif };
-
-QFont DesignFont(Face face, int pixels, bool bold, bool underline = false) {
+QFont FontOf(DesignFace face, int pixels, bool bold, bool underline = false) {
     QFont font;
-    if (face == Face::Arial) {
+    if (face == DesignFace::Arial) {
         // Liberation Sans has Arial's metrics, so the layout reads the same without Arial.
         font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     } else {
@@ -103,7 +80,8 @@ TFormA::TFormA(qreal logicalDpi, QWidget* parent)
     setPalette(face);
     setAutoFillBackground(true);
     // Draws nothing itself; it is the font the layout was designed in.
-    setFont(DesignFont(Face::SansSerif, ScaleLength(DesignDialogFontPixels, lineHeight_), true));
+    setFont(FontOf(DesignFace::SansSerif, ScaleDesignLength(Design::DialogFontPixels, lineHeight_),
+                   true));
 
     BuildComponents();
     if (!ownFrame_.isNull()) {
@@ -120,75 +98,78 @@ TFormA::TFormA(qreal logicalDpi, QWidget* parent)
 }
 
 void TFormA::BuildComponents() {
-    const auto place = [this](QWidget* w, QRect design) {
+    const auto place = [this](QWidget* w, DesignBox design) {
         w->setGeometry(ScaleRect(design, lineHeight_).translated(ClientOrigin()));
     };
-    const auto scaled = [this](int pixels) { return ScaleLength(pixels, lineHeight_); };
-    const auto makeLabel = [&](const char* name, QFont font, QRect design) {
+    const auto scaled = [this](int pixels) { return ScaleDesignLength(pixels, lineHeight_); };
+    const auto fontOf = [&](const DesignControl& control) {
+        return FontOf(control.font.face, scaled(control.font.pixels), control.font.bold,
+                      control.font.underline);
+    };
+    const auto makeLabel = [&](const DesignControl& control) {
         auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setFont(font);
+        label->setObjectName(QString::fromLatin1(control.name));
+        label->setFont(fontOf(control));
         label->setFocusPolicy(Qt::NoFocus);
-        place(label, design);
+        place(label, control.box);
         return label;
     };
-    const auto makeLink = [&](QLabel* label, const QString& text) {
+    const auto makeLink = [&](QLabel* label, std::u16string_view text) {
         QPalette blue = label->palette();
         blue.setColor(QPalette::WindowText, LinkBlue);
         label->setPalette(blue);
-        label->setText(text);
+        label->setText(QStringView(text).toString());
         label->installEventFilter(this);
     };
-    const auto makeButton = [&](const char* name, const QString& caption, QRect design) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setFont(DesignFont(Face::Arial, scaled(15), true));
+    const auto makeButton = [&](const DesignControl& control) {
+        auto* button = new QPushButton(QStringView(control.text).toString(), this);
+        button->setObjectName(QString::fromLatin1(control.name));
+        button->setFont(fontOf(control));
         button->setFocusPolicy(Qt::StrongFocus);
         // Enter presses the focused button: an auto-default button takes Enter while
         // it has the focus, so no other button can be pressed by it.
         button->setAutoDefault(true);
         button->setDefault(false);
         button->installEventFilter(this);
-        place(button, design);
+        place(button, control.box);
         return button;
     };
 
     // Created in the design's order, which is also their stacking order.
-    Label1 = makeLabel("Label1", DesignFont(Face::Arial, scaled(15), true), design::Label1);
+    Label1 = makeLabel(Design::Label1);
     Label1->setWordWrap(true);
-    Label1->setText(AttributionLine);
+    Label1->setText(QStringView(Design::Label1.text).toString());
 
-    Label2 = makeLabel("Label2", DesignFont(Face::Arial, scaled(17), true, true), design::Label2);
+    Label2 = makeLabel(Design::Label2);
     Label2->setWordWrap(true);
-    makeLink(Label2, MailAddress);
+    makeLink(Label2, Design::Label2.text);
 
-    LabelTitle =
-        makeLabel("LabelTitle", DesignFont(Face::Arial, scaled(23), true), design::LabelTitle);
+    LabelTitle = makeLabel(Design::LabelTitle);
     LabelTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    Label5 =
-        makeLabel("Label5", DesignFont(Face::SansSerif, scaled(17), false, true), design::Label5);
-    makeLink(Label5, WebAddress);
+    Label5 = makeLabel(Design::Label5);
+    makeLink(Label5, Design::Label5.text);
 
     ProgramIcon = new QLabel(this);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setObjectName(QString::fromLatin1(Design::ProgramIcon.name));
     ProgramIcon->setFocusPolicy(Qt::NoFocus);
     const QPixmap picture(PicturePath);
     ProgramIcon->setPixmap(picture);
     // The picture keeps its own size on every screen; only its place scales.
-    const QRect iconPlace = ScaleRect(design::ProgramIcon, lineHeight_).translated(ClientOrigin());
+    const DesignBox icon = Design::ProgramIcon.box;
+    const QRect iconPlace = ScaleRect(icon, lineHeight_).translated(ClientOrigin());
     ProgramIcon->setGeometry(
-        QRect(iconPlace.topLeft(), picture.isNull() ? design::ProgramIcon.size()
+        QRect(iconPlace.topLeft(), picture.isNull() ? QSize(icon.width, icon.height)
                                                     : picture.deviceIndependentSize().toSize()));
 
     Bevel1 = new Bevel(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    place(Bevel1, design::Bevel1);
+    Bevel1->setObjectName(QString::fromLatin1(Design::Bevel1.name));
+    place(Bevel1, Design::Bevel1.box);
 
-    Button1 = makeButton("Button1", QStringLiteral("OK"), design::Button1);
-    Button2 = makeButton("Button2", QStringLiteral("Help"), design::Button2);
-    Button3 = makeButton("Button3", QStringLiteral("Закрыть"), design::Button3);
-    ButtonPlimsek = makeButton("ButtonPlimsek", QStringLiteral("Plimsek"), design::ButtonPlimsek);
+    Button1 = makeButton(Design::Button1);
+    Button2 = makeButton(Design::Button2);
+    Button3 = makeButton(Design::Button3);
+    ButtonPlimsek = makeButton(Design::ButtonPlimsek);
     // Shown by the key handler before each showing.
     ButtonPlimsek->setVisible(false);
 
@@ -203,8 +184,7 @@ void TFormA::BuildComponents() {
     connect(ButtonPlimsek, &QPushButton::clicked, this,
             [this] { Run(&TFormA::ButtonPlimsekClick); });
 
-    resize(
-        QSize(scaled(design::Client.width()), scaled(design::Client.height())).grownBy(ownFrame_));
+    resize(QSize(scaled(Design::Client.width), scaled(Design::Client.height)).grownBy(ownFrame_));
 }
 
 // Each label takes the size of its text from its top-left corner; the wrapping
@@ -212,7 +192,8 @@ void TFormA::BuildComponents() {
 void TFormA::FitLabels() {
     for (QLabel* label : {Label1, Label2}) {
         const int designWidth =
-            ScaleRect(label == Label1 ? design::Label1 : design::Label2, lineHeight_).width();
+            ScaleRect(label == Label1 ? Design::Label1.box : Design::Label2.box, lineHeight_)
+                .width();
         const QRect text =
             QFontMetrics(label->font())
                 .boundingRect(QRect(0, 0, designWidth, 1 << 20), Qt::TextWordWrap, label->text());
@@ -246,11 +227,11 @@ int TFormA::ClientWidth() const {
 }
 
 void TFormA::FormCreate() {
-    move(DialogLeft, DialogTop);
+    move(Design::Left, Design::Top);
     // Measured in the client area, as the outer size is counted from it.
     const QRect ok = Button1->geometry().translated(-ClientOrigin());
-    outerSize_ = QSize(ok.left() + ok.width() + MarginBelowAndRight,
-                       ok.top() + ok.height() + MarginBelowAndRight);
+    outerSize_ = QSize(ok.left() + ok.width() + Design::MarginBelowAndRight,
+                       ok.top() + ok.height() + Design::MarginBelowAndRight);
     ApplyOuterSize();
 }
 
@@ -299,11 +280,13 @@ void TFormA::ButtonPlimsekClick() {
 }
 
 void TFormA::Label2Click() {
-    Open(QUrl(QStringLiteral("mailto:") + MailAddress));
+    Open(QUrl(QStringView(Design::MailScheme).toString() +
+              QStringView(Design::MailAddress).toString()));
 }
 
 void TFormA::Label5Click() {
-    Open(QUrl(QStringLiteral("https://") + WebAddress));
+    Open(QUrl(QStringView(Design::WebScheme).toString() +
+              QStringView(Design::WebAddress).toString()));
 }
 
 void TFormA::Open(const QUrl& url) {

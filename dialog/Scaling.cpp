@@ -25,21 +25,14 @@ void UseWholeDevicePixels() {
 }
 
 int DialogLineHeight(qreal logicalDpi) {
-    const int fontPixels = RoundHalfAway(DesignDialogFontPixels * logicalDpi / 120.0);
-    return RoundHalfAway(fontPixels * double(DesignLineHeight) / DesignDialogFontPixels);
+    constexpr int fontPixels = DialogDesign::DialogFontPixels;
+    const int pixels = RoundHalfAway(fontPixels * logicalDpi / DialogDesign::Dpi);
+    return RoundHalfAway(pixels * double(DialogDesign::LineHeight) / fontPixels);
 }
 
-int ScaleLength(int designLength, int lineHeight) {
-    return RoundHalfAway(double(designLength) * lineHeight / DesignLineHeight);
-}
-
-QRect ScaleRect(const QRect& design, int lineHeight) {
-    const int left = ScaleLength(design.left(), lineHeight);
-    const int top = ScaleLength(design.top(), lineHeight);
-    // QRect's right() is inclusive; the framework's right edge is left + width.
-    const int right = ScaleLength(design.left() + design.width(), lineHeight);
-    const int bottom = ScaleLength(design.top() + design.height(), lineHeight);
-    return QRect(left, top, right - left, bottom - top);
+QRect ScaleRect(DesignBox design, int lineHeight) {
+    const DesignBox scaled = ScaleDesignBox(design, lineHeight);
+    return QRect(scaled.left, scaled.top, scaled.width, scaled.height);
 }
 
 } // namespace plimsek

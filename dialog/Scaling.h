@@ -1,14 +1,14 @@
 #pragma once
 
+#include "DialogDesign.h"
+
 #include <QRect>
 
 namespace plimsek {
 
 // The dialog is designed for a screen of 120 pixels per inch, where a line of
-// text in its own font is 20 pixels high. On other screens every edge and font
-// size is multiplied by (line height here) / 20 and rounded.
-inline constexpr int DesignLineHeight = 20;
-inline constexpr int DesignDialogFontPixels = 18; // the dialog's own font at 120 ppi
+// text in its own font is 20 pixels high (DialogDesign). On other screens every
+// edge and font size is multiplied by (line height here) / 20 and rounded.
 
 // Line height of the dialog's own font on a screen of the given logical density.
 // The font keeps the design's proportion of leading (18 px of glyphs in a 20 px line),
@@ -23,11 +23,7 @@ int DialogLineHeight(qreal logicalDpi);
 // settings in the environment (QT_SCALE_FACTOR and the like) are set aside.
 void UseWholeDevicePixels();
 
-// One design length (a font size, a client size) scaled to the given line height.
-int ScaleLength(int designLength, int lineHeight);
-
-// A design rectangle with each of its four edges scaled on its own, as the
-// framework scales a form: the size is the difference of the scaled edges.
-QRect ScaleRect(const QRect& design, int lineHeight);
+// A design rectangle scaled edge by edge to the given line height (ScaleDesignBox).
+QRect ScaleRect(DesignBox design, int lineHeight);
 
 } // namespace plimsek

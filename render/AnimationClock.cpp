@@ -1,13 +1,10 @@
 #include "AnimationClock.h"
 
-#include "AnimationPosition.h"
 #include "LoadDrawing.h"
 #include "SharedValues.h"
 #include "Tables.h"
 
 namespace plimsek {
-
-std::int32_t DrawProgress = 0;
 
 void Timer1Timer(AnimationHost& host) {
     host.SetTimerInterval(PointCount - DrawProgress >= PaceThreshold ? FastInterval : SlowInterval);

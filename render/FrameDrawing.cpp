@@ -1,6 +1,6 @@
 #include "FrameDrawing.h"
 
-#include "AnimationPosition.h"
+#include "SharedValues.h"
 #include "Tables.h"
 
 #include "GL.h"

@@ -4,6 +4,7 @@
 #include "FrameRenderer.h"
 #include "FrameView.h"
 #include "PixelFormat.h"
+#include "WindowTitles.h"
 #include "X11Host.h"
 
 #include <QEvent>
@@ -21,7 +22,7 @@ SaverWindow::SaverWindow(X11Host* host) : Host(host) {
     setSurfaceType(QSurface::OpenGLSurface);
     setFormat(AnimationPixelFormat());
     if (Host == nullptr) {
-        setTitle(QStringLiteral("Plimsek"));
+        setTitle(QStringView(SaverWindowTitle).toString());
         resize(OwnWindowSize);
     } else {
         // The host takes the user's keys and pointer; this window lets them through.

@@ -9,10 +9,10 @@
 #include "ConsoleText.h"
 #include "Convert.h"
 #include "DrawingInput.h"
+#include "ErrorText.h"
 #include "FlattenDrawing.h"
 #include "IoError.h"
 #include "Layouts.h"
-#include "render/ErrorText.h"
 #ifdef PLIMSEK_WITH_SHOW
 #include "ShowHandover.h"
 #endif

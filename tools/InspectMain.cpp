@@ -10,10 +10,10 @@
 
 #include "DrawingReport.h"
 #include "EntityCounts.h"
+#include "ErrorText.h"
 #include "IoError.h"
 #include "LoadDrawing.h"
 #include "PictureOptions.h"
-#include "render/ErrorText.h"
 #ifdef PLIMSEK_WITH_PICTURE
 #include "PictureProgram.h"
 #endif

@@ -1,10 +1,10 @@
 #include "Picture.h"
 
-#include "AnimationPosition.h"
 #include "DrawOrder.h"
 #include "FrameView.h"
 #include "KeptPicture.h"
 #include "OffscreenFrame.h"
+#include "SharedValues.h"
 
 #include <QImage>
 #include <QString>

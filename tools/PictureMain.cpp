@@ -6,11 +6,11 @@
 // order, or "all" for the whole drawing. Messages speak as plimsek-inspect,
 // the program the user ran.
 
+#include "ErrorText.h"
 #include "IoError.h"
 #include "LoadDrawing.h"
 #include "Picture.h"
 #include "PictureOptions.h"
-#include "render/ErrorText.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "DialogDesign.h"
 #include "DisabledWindows.h"
 #include "DrawingChooser.h"
 #include "ErrorBox.h"
@@ -19,40 +20,11 @@ TFormA* FormA = nullptr;
 
 namespace {
 
-// The project's own contact lines, kept together so they are changed in one place.
-const std::wstring AttributionLine = L"Drawn with Plimsek";
-const std::wstring MailAddress = L"pk@velmar.test";
-const std::wstring WebAddress = L"velmar.test/plimsek"; // shown as is, opened over https
+using Design = DialogDesign;
 
 const wchar_t* const PictureResource = L"ProgramIcon";
 
-constexpr int DialogTop = 70;
-constexpr int DialogLeft = 70;
-constexpr int MarginBelowAndRight = 30; // beyond Button1, frame included; never scaled
-
-constexpr COLORREF LinkBlue = RGB(0, 0, 255);
-
-// Where the components stand at 120 dpi, where a line of the dialog's own font
-// is 20 pixels high: left, top, width, height.
-struct Box {
-    int left, top, width, height;
-};
-namespace design {
-constexpr int LineHeight = 20;
-constexpr int DialogFontHeight = 18; // character height of the dialog's own font
-constexpr int Dpi = 120;
-constexpr Box Label1{224, 128, 232, 18};
-constexpr Box Label2{336, 40, 127, 19};
-constexpr Box LabelTitle{0, 0, 480, 27};
-constexpr Box Label5{280, 80, 185, 20};
-constexpr Box ProgramIcon{10, 48, 88, 46};
-constexpr Box Bevel1{16, 113, 449, 7};
-constexpr Box Button1{360, 168, 105, 33};
-constexpr Box Button2{248, 168, 89, 33};
-constexpr Box Button3{136, 168, 89, 33};
-constexpr Box ButtonPlimsek{24, 168, 89, 33};
-constexpr Box Client{0, 0, 480, 222};
-} // namespace design
+constexpr COLORREF LinkBlue = RGB(Design::LinkRed, Design::LinkGreen, Design::LinkBlue);
 
 // Control identifiers; IDOK and IDCANCEL (1, 2) are left to the dialog manager,
 // which sends them for Enter and Escape when no button takes the key.
@@ -69,11 +41,19 @@ enum : int {
     IdBevel1,
 };
 
-HFONT MakeFont(const wchar_t* face, int characterHeight, bool bold, bool underline, BYTE charset) {
+HFONT MakeFont(DesignFace face, int characterHeight, bool bold, bool underline) {
+    // The Arial texts hold Cyrillic ("Закрыть"), which the charset asks for.
+    const bool arial = face == DesignFace::Arial;
     // A negative height asks for the character height, leading left out.
     return CreateFontW(-characterHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, underline,
-                       FALSE, charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, face);
+                       FALSE, arial ? RUSSIAN_CHARSET : DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       arial ? L"Arial" : L"MS Sans Serif");
+}
+
+HFONT MakeFont(const DesignFont& font, int lineHeight) {
+    return MakeFont(font.face, ScaleDesignLength(font.pixels, lineHeight), font.bold,
+                    font.underline);
 }
 
 // The height of a line of text in `font`, as the screen draws it.
@@ -186,10 +166,10 @@ TFormA::~TFormA() {
 void TFormA::BuildComponents() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     // Placed, sized and given their fonts by ScaleTo.
-    const auto make = [&](const wchar_t* kind, const std::wstring& text, DWORD style, int id) {
-        return CreateWindowExW(0, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                               Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                               nullptr);
+    const auto make = [&](const wchar_t* kind, const DesignControl& control, DWORD style, int id) {
+        return CreateWindowExW(
+            0, kind, WideOf(control.text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+            Handle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
 
     // Windows takes the tab order from the order the controls are made in, and
@@ -197,26 +177,26 @@ void TFormA::BuildComponents() {
     // as one group, in tab order. No control overlaps another, so nothing else
     // depends on the order.
     const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
-    Button1 = make(L"BUTTON", L"OK", button | WS_GROUP, IdButton1);
-    Button2 = make(L"BUTTON", L"Help", button, IdButton2);
-    Button3 = make(L"BUTTON", L"Закрыть", button, IdButton3);
-    ButtonPlimsek = make(L"BUTTON", L"Plimsek", button, IdButtonPlimsek);
+    Button1 = make(L"BUTTON", Design::Button1, button | WS_GROUP, IdButton1);
+    Button2 = make(L"BUTTON", Design::Button2, button, IdButton2);
+    Button3 = make(L"BUTTON", Design::Button3, button, IdButton3);
+    ButtonPlimsek = make(L"BUTTON", Design::ButtonPlimsek, button, IdButtonPlimsek);
     // Shown by the key handler before each showing.
     ShowWindow(ButtonPlimsek, SW_HIDE);
 
     const DWORD label = SS_NOPREFIX; // no access keys
-    Label1 = make(L"STATIC", AttributionLine, label | SS_LEFT | WS_GROUP, IdLabel1);
-    Label2 = make(L"STATIC", MailAddress, label | SS_LEFT | SS_NOTIFY, IdLabel2);
-    LabelTitle = make(L"STATIC", L"", label | SS_CENTER, IdLabelTitle);
-    Label5 = make(L"STATIC", WebAddress, label | SS_LEFTNOWORDWRAP | SS_NOTIFY, IdLabel5);
+    Label1 = make(L"STATIC", Design::Label1, label | SS_LEFT | WS_GROUP, IdLabel1);
+    Label2 = make(L"STATIC", Design::Label2, label | SS_LEFT | SS_NOTIFY, IdLabel2);
+    LabelTitle = make(L"STATIC", Design::LabelTitle, label | SS_CENTER, IdLabelTitle);
+    Label5 = make(L"STATIC", Design::Label5, label | SS_LEFTNOWORDWRAP | SS_NOTIFY, IdLabel5);
 
     // The picture sizes itself to its bitmap, which it keeps on every screen.
-    ProgramIcon = make(L"STATIC", L"", SS_BITMAP, IdProgramIcon);
+    ProgramIcon = make(L"STATIC", Design::ProgramIcon, SS_BITMAP, IdProgramIcon);
     picture_ = static_cast<HBITMAP>(
         LoadImageW(instance, PictureResource, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     SendMessageW(ProgramIcon, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture_));
 
-    Bevel1 = make(L"STATIC", L"", SS_OWNERDRAW, IdBevel1);
+    Bevel1 = make(L"STATIC", Design::Bevel1, SS_OWNERDRAW, IdBevel1);
     lastFocused_ = Button1;
 }
 
@@ -226,44 +206,39 @@ void TFormA::BuildComponents() {
 // changes its density.
 void TFormA::ScaleTo(int dpi) {
     const std::array old{dialogFont_, boldFont_, mailFont_, titleFont_, webFont_};
-    dialogFont_ = MakeFont(L"MS Sans Serif", MulDiv(design::DialogFontHeight, dpi, design::Dpi),
-                           true, false, DEFAULT_CHARSET);
+    dialogFont_ = MakeFont(DesignFace::SansSerif,
+                           MulDiv(Design::DialogFontPixels, dpi, Design::Dpi), true, false);
     lineHeight_ = LineHeightOf(dialogFont_);
-    const auto scaled = [this](int length) {
-        return MulDiv(length, lineHeight_, design::LineHeight);
-    };
+    const auto scaled = [this](int length) { return ScaleDesignLength(length, lineHeight_); };
 
     // The buttons and the attribution line share one font.
-    boldFont_ = MakeFont(L"Arial", scaled(15), true, false, RUSSIAN_CHARSET);
-    mailFont_ = MakeFont(L"Arial", scaled(17), true, true, RUSSIAN_CHARSET);
-    titleFont_ = MakeFont(L"Arial", scaled(23), true, false, RUSSIAN_CHARSET);
-    webFont_ = MakeFont(L"MS Sans Serif", scaled(17), false, true, DEFAULT_CHARSET);
+    boldFont_ = MakeFont(Design::Button1.font, lineHeight_);
+    mailFont_ = MakeFont(Design::Label2.font, lineHeight_);
+    titleFont_ = MakeFont(Design::LabelTitle.font, lineHeight_);
+    webFont_ = MakeFont(Design::Label5.font, lineHeight_);
 
-    const auto place = [&](HWND control, Box box, HFONT font, UINT keep = 0) {
-        // Each edge scales on its own, as the framework scales a form: the size
-        // is what lies between the scaled edges.
-        const int left = scaled(box.left);
-        const int top = scaled(box.top);
-        SetWindowPos(control, nullptr, left, top, scaled(box.left + box.width) - left,
-                     scaled(box.top + box.height) - top, SWP_NOZORDER | SWP_NOACTIVATE | keep);
+    const auto place = [&](HWND control, const DesignControl& design, HFONT font, UINT keep = 0) {
+        const DesignBox box = ScaleDesignBox(design.box, lineHeight_);
+        SetWindowPos(control, nullptr, box.left, box.top, box.width, box.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE | keep);
         if (font != nullptr)
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     };
-    place(Button1, design::Button1, boldFont_);
-    place(Button2, design::Button2, boldFont_);
-    place(Button3, design::Button3, boldFont_);
-    place(ButtonPlimsek, design::ButtonPlimsek, boldFont_);
-    place(Label1, design::Label1, boldFont_);
-    place(Label2, design::Label2, mailFont_);
-    place(LabelTitle, design::LabelTitle, titleFont_);
-    place(Label5, design::Label5, webFont_);
+    place(Button1, Design::Button1, boldFont_);
+    place(Button2, Design::Button2, boldFont_);
+    place(Button3, Design::Button3, boldFont_);
+    place(ButtonPlimsek, Design::ButtonPlimsek, boldFont_);
+    place(Label1, Design::Label1, boldFont_);
+    place(Label2, Design::Label2, mailFont_);
+    place(LabelTitle, Design::LabelTitle, titleFont_);
+    place(Label5, Design::Label5, webFont_);
     // The picture keeps its own size; only its place scales.
-    place(ProgramIcon, design::ProgramIcon, nullptr, SWP_NOSIZE);
-    place(Bevel1, design::Bevel1, nullptr);
+    place(ProgramIcon, Design::ProgramIcon, nullptr, SWP_NOSIZE);
+    place(Bevel1, Design::Bevel1, nullptr);
     for (HFONT font : old)
         if (font != nullptr) DeleteObject(font);
 
-    RECT client{0, 0, scaled(design::Client.width), scaled(design::Client.height)};
+    RECT client{0, 0, scaled(Design::Client.width), scaled(Design::Client.height)};
     AdjustWindowRectEx(&client, GetWindowLongW(Handle, GWL_STYLE), FALSE,
                        GetWindowLongW(Handle, GWL_EXSTYLE));
     SetWindowPos(Handle, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
@@ -278,12 +253,11 @@ void TFormA::FitLabels() {
         SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     };
-    const auto designWidth = [this](Box box) {
-        return MulDiv(box.left + box.width, lineHeight_, design::LineHeight) -
-               MulDiv(box.left, lineHeight_, design::LineHeight);
+    const auto designWidth = [this](const DesignControl& design) {
+        return ScaleDesignBox(design.box, lineHeight_).width;
     };
-    fit(Label1, designWidth(design::Label1));
-    fit(Label2, designWidth(design::Label2));
+    fit(Label1, designWidth(Design::Label1));
+    fit(Label2, designWidth(Design::Label2));
     fit(Label5, std::nullopt);
     RECT client{};
     GetClientRect(Handle, &client);
@@ -292,7 +266,7 @@ void TFormA::FitLabels() {
 }
 
 void TFormA::FormCreate() {
-    PlaceAt(DialogLeft, DialogTop);
+    PlaceAt(Design::Left, Design::Top);
 }
 
 // At (left, top), its outer size reaching 30 pixels beyond Button1.
@@ -300,8 +274,8 @@ void TFormA::PlaceAt(int left, int top) {
     RECT ok{};
     GetWindowRect(Button1, &ok);
     MapWindowPoints(nullptr, Handle, reinterpret_cast<POINT*>(&ok), 2);
-    SetWindowPos(Handle, nullptr, left, top, ok.right + MarginBelowAndRight,
-                 ok.bottom + MarginBelowAndRight, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle, nullptr, left, top, ok.right + Design::MarginBelowAndRight,
+                 ok.bottom + Design::MarginBelowAndRight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Moved to a screen of another density (or the screen's density changed):
@@ -390,11 +364,11 @@ void TFormA::ButtonPlimsekClick() {
 }
 
 void TFormA::Label2Click() {
-    OpenThroughShell(Handle, L"mailto:" + MailAddress);
+    OpenThroughShell(Handle, WideOf(Design::MailScheme) + WideOf(Design::MailAddress));
 }
 
 void TFormA::Label5Click() {
-    OpenThroughShell(Handle, L"https://" + WebAddress);
+    OpenThroughShell(Handle, WideOf(Design::WebScheme) + WideOf(Design::WebAddress));
 }
 
 void TFormA::Run(void (TFormA::*handler)()) {

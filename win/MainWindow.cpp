@@ -1,15 +1,17 @@
 #include "MainWindow.h"
 
 #include "About.h"
-#include "AnimationClock.h"
 #include "ErrorBox.h"
+#include "KeyRule.h"
 #include "LoadDrawing.h"
 #include "MainWindowClass.h"
 #include "Pointer.h"
 #include "ProgramDir.h"
+#include "ProgramFolder.h"
 #include "Settings.h"
 #include "SharedValues.h"
 #include "Text.h"
+#include "WindowTitles.h"
 
 namespace plimsek {
 
@@ -21,6 +23,17 @@ bool ControlDown() {
     return GetKeyState(VK_CONTROL) < 0;
 }
 
+MainWindowKey KeyOf(WORD key) {
+    switch (key) {
+    case VK_ESCAPE:
+        return MainWindowKey::Escape;
+    case VK_TAB:
+        return MainWindowKey::Tab;
+    default:
+        return MainWindowKey::Other;
+    }
+}
+
 } // namespace
 
 TfrmGL::TfrmGL() {
@@ -29,10 +42,11 @@ TfrmGL::TfrmGL() {
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     // Borderless, at its design size in the middle of the screen until
     // FormCreate places it.
-    Window = CreateWindowExW(
-        0, MainWindowClass, L"Tandrel", WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-        (screenWidth - DesignWidth) / 2, (screenHeight - DesignHeight) / 2, DesignWidth,
-        DesignHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    Window = CreateWindowExW(0, MainWindowClass, WideOf(MainWindowTitle).c_str(),
+                             WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                             (screenWidth - DesignWidth) / 2, (screenHeight - DesignHeight) / 2,
+                             DesignWidth, DesignHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
+                             this);
     if (Window == nullptr) {
         Destroyed = true; // nothing was taken, and nothing read may be written over
         return;
@@ -99,13 +113,8 @@ void TfrmGL::FormPaint() {
 }
 
 void TfrmGL::FormKeyDown(WORD key) {
-    if (key == VK_ESCAPE) {
-        Close();
-        return;
-    }
-    // Tab without Ctrl is keyboard navigation, which this window has none of.
-    if (key == VK_TAB && !ControlDown()) return;
-    ShowInformationDialog();
+    FollowKeyRule(
+        KeyOf(key), ControlDown(), [this] { Close(); }, [this] { ShowInformationDialog(); });
 }
 
 void TfrmGL::ShowInformationDialog() {
@@ -113,8 +122,8 @@ void TfrmGL::ShowInformationDialog() {
     // The dialog's clicks are handlers too: a failure shows in the error box.
     FormA->HandlerGuard = [](const std::function<void()>& handler) { RunHandler(handler); };
     FormA->ShowPlimsekButton();
-    HelpFileName = Utf16Of(ProgramDir + L"vudezuvuzev.rtf");
-    FormA->SetTitle(L"Хранитель экрана <Quillory>");
+    HelpFileName = Utf16Of(ProgramDir + WideOf(HelpDocumentName));
+    FormA->SetTitle(WideOf(InformationTitle));
     FormA->ShowModal(Window);
 }
 
@@ -129,22 +138,12 @@ void TfrmGL::FormDestroy() {
     RunHandler([] { WriteDrawingFileName(WideOf(DrawingFileName)); });
 }
 
+void TfrmGL::ReportFailure(const std::string& message) {
+    ShowErrorBox(message);
+}
+
 LRESULT TfrmGL::Dispatch(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
-    case WM_TIMER:
-        if (w == Timer1.Id()) RunHandler([this] { Timer1Timer(*this); });
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(Window, &paint);
-        RunHandler([this] { FormPaint(); });
-        EndPaint(Window, &paint);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        // The frame covers every pixel; without a context the black background shows.
-        if (Surface.HasContext()) return 1;
-        break;
     case WM_SIZE:
         if (Built && w != SIZE_MINIMIZED) RunHandler([this] { FormResize(); });
         return 0;
@@ -164,9 +163,6 @@ LRESULT TfrmGL::Dispatch(UINT message, WPARAM w, LPARAM l) {
     case WM_LBUTTONUP:
         RunHandler([this] { FormClick(); });
         return 0;
-    case WM_SETCURSOR:
-        SetCursor(ApplicationPointer());
-        return TRUE;
     case WM_CLOSE:
         Close();
         return 0;

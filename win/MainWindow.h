@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace plimsek {
 
 // The full-screen window the drawing is animated on. Its handlers are the
@@ -32,6 +34,8 @@ private:
     static constexpr int DesignWidth = 537;     // only seen if full screen fails
     static constexpr int DesignHeight = 408;
 
+    // What the shared messages' handlers report a failure through: the error box.
+    static void ReportFailure(const std::string& message);
     LRESULT Dispatch(UINT message, WPARAM w, LPARAM l);
 
     void FormCreate();

@@ -1,12 +1,12 @@
 #include "SaverWindow.h"
 
-#include "AnimationClock.h"
 #include "ErrorBox.h"
 #include "LoadDrawing.h"
 #include "Pointer.h"
 #include "Settings.h"
 #include "SharedValues.h"
 #include "Text.h"
+#include "WindowTitles.h"
 
 #include <windowsx.h>
 
@@ -43,8 +43,9 @@ SaverWindow::SaverWindow(HWND host) : Host(host) {
     AnimationSurface::RegisterWindowClass(ClassName, FormProcedure<SaverWindow>);
     const DWORD style = FullScreen() ? WS_POPUP : WS_CHILD;
     const DWORD extended = FullScreen() ? WS_EX_TOPMOST : 0;
-    CreateWindowExW(extended, ClassName, L"Plimsek", style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
-                    0, 0, 0, Host, nullptr, GetModuleHandleW(nullptr), this);
+    CreateWindowExW(extended, ClassName, WideOf(SaverWindowTitle).c_str(),
+                    style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 0, 0, Host, nullptr,
+                    GetModuleHandleW(nullptr), this);
     if (Window == nullptr) return;
     RunHandler([this] { FormCreate(); }, Report);
     Timer1.Start(Window);
@@ -134,23 +135,15 @@ void SaverWindow::FormDestroy() {
     if (FullScreen()) RestoreApplicationPointer();
 }
 
+void SaverWindow::ReportFailure(const std::string& message) {
+    Report(message);
+}
+
 LRESULT SaverWindow::Dispatch(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_TIMER:
-        if (w == Timer1.Id()) RunHandler([this] { Timer1Timer(*this); }, Report);
         if (w == Timer2) Timer2Timer();
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(Window, &paint);
-        FormPaint();
-        EndPaint(Window, &paint);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        // The frame covers every pixel; without a context the black background shows.
-        if (Surface.HasContext()) return 1;
-        break;
     case WM_SIZE:
         FormResize();
         return 0;
@@ -160,9 +153,6 @@ LRESULT SaverWindow::Dispatch(UINT message, WPARAM w, LPARAM l) {
             FormResize();
         }
         return 0;
-    case WM_SETCURSOR:
-        SetCursor(ApplicationPointer());
-        return TRUE;
     case WM_DESTROY:
         FormDestroy();
         PostQuitMessage(0);

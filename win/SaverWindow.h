@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 namespace plimsek {
 
@@ -40,6 +41,8 @@ private:
     static constexpr int MoveThreshold = 4;        // pixels a hand on the mouse goes beyond
 
     bool FullScreen() const { return Host == nullptr; }
+    // What the shared messages' handlers report a failure through: debug output.
+    static void ReportFailure(const std::string& message);
     LRESULT Dispatch(UINT message, WPARAM w, LPARAM l);
 
     void FormCreate();

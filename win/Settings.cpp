@@ -1,6 +1,9 @@
 #include "Settings.h"
 
 #include "ProgramDir.h"
+#include "ProgramFolder.h"
+#include "SettingNames.h"
+#include "Text.h"
 
 #include <windows.h>
 
@@ -11,12 +14,16 @@ namespace plimsek {
 
 namespace {
 
-constexpr wchar_t SettingsKey[] = L"Software\\Velmar";
-constexpr wchar_t SettingsSection[] = L"Plimsek";
+std::wstring WideOfAscii(const char* name) {
+    return std::wstring(name, name + std::char_traits<char>::length(name));
+}
+
+const std::wstring SettingsKey = L"Software\\" + WideOfAscii(SettingsOrganisation);
+const std::wstring Section = WideOfAscii(SettingsSection);
 // The registry matches value names without regard to case, so the read finds
 // what the write stored.
-constexpr wchar_t ReadName[] = L"Filename";
-constexpr wchar_t WriteName[] = L"FileName";
+const std::wstring ReadName = WideOfAscii(DrawingSettingReadName);
+const std::wstring WriteName = WideOfAscii(DrawingSettingWriteName);
 
 // An open registry key, closed when it goes.
 class Key {
@@ -39,11 +46,11 @@ bool CreateKey(HKEY parent, const wchar_t* name, Key& key) {
 } // namespace
 
 std::wstring ReadDrawingFileName() {
-    const std::wstring fallback = ProgramDir + L"1.dxf";
+    const std::wstring fallback = ProgramDir + WideOf(DefaultDrawingName);
     Key settings;
     Key section;
-    if (!CreateKey(HKEY_CURRENT_USER, SettingsKey, settings) ||
-        RegOpenKeyExW(settings.Handle, SettingsSection, 0, KEY_READ, &section.Handle) !=
+    if (!CreateKey(HKEY_CURRENT_USER, SettingsKey.c_str(), settings) ||
+        RegOpenKeyExW(settings.Handle, Section.c_str(), 0, KEY_READ, &section.Handle) !=
             ERROR_SUCCESS)
         return fallback;
 
@@ -53,10 +60,11 @@ std::wstring ReadDrawingFileName() {
     // The value may grow between asking its size and reading it.
     while (status == ERROR_MORE_DATA) {
         DWORD size = 0;
-        status = RegQueryValueExW(section.Handle, ReadName, nullptr, &type, nullptr, &size);
+        status = RegQueryValueExW(section.Handle, ReadName.c_str(), nullptr, &type, nullptr, &size);
         if (status != ERROR_SUCCESS) break;
         data.resize(size);
-        status = RegQueryValueExW(section.Handle, ReadName, nullptr, &type, data.data(), &size);
+        status =
+            RegQueryValueExW(section.Handle, ReadName.c_str(), nullptr, &type, data.data(), &size);
         data.resize(size);
     }
     // A value that cannot be read is as good as missing.
@@ -64,7 +72,7 @@ std::wstring ReadDrawingFileName() {
 
     if (data.empty()) return {};
     if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw SettingsError("Invalid data type for 'Filename'");
+        throw SettingsError(std::string("Invalid data type for '") + DrawingSettingReadName + "'");
     // Taken as stored, nothing expanded, up to the first NUL; an odd last byte
     // is half a character.
     std::wstring text(data.size() / sizeof(wchar_t), L'\0');
@@ -75,14 +83,15 @@ std::wstring ReadDrawingFileName() {
 void WriteDrawingFileName(const std::wstring& fileName) {
     Key settings;
     Key section;
-    if (!CreateKey(HKEY_CURRENT_USER, SettingsKey, settings) ||
-        !CreateKey(settings.Handle, SettingsSection, section))
-        throw SettingsError("Failed to create key Plimsek");
+    if (!CreateKey(HKEY_CURRENT_USER, SettingsKey.c_str(), settings) ||
+        !CreateKey(settings.Handle, Section.c_str(), section))
+        throw SettingsError(std::string("Failed to create key ") + SettingsSection);
     // The terminating NUL is stored too, as text values have it.
     const auto bytes = static_cast<DWORD>((fileName.size() + 1) * sizeof(wchar_t));
-    if (RegSetValueExW(section.Handle, WriteName, 0, REG_SZ,
+    if (RegSetValueExW(section.Handle, WriteName.c_str(), 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(fileName.c_str()), bytes) != ERROR_SUCCESS)
-        throw SettingsError("Failed to set data for 'FileName'");
+        throw SettingsError(std::string("Failed to set data for '") + DrawingSettingWriteName +
+                            "'");
 }
 
 } // namespace plimsek

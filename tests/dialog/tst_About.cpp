@@ -3,6 +3,7 @@
 #include "CloseModalsOnFailure.h"
 #include "RecordingDesktop.h"
 #include "Scaling.h"
+#include "SharedState.h"
 #include "SharedValues.h"
 
 #include <QAbstractItemView>
@@ -115,17 +116,18 @@ class TestAbout : public QObject {
 
     RecordingDesktop desktop;
     test::CloseModalsOnFailure closer;
+    std::optional<test::SharedState> state;
 
 private slots:
     void init() {
         desktop = RecordingDesktop();
         InstallDesktop(&desktop);
-        DrawingFileName = u"/home/user/drawings/1.dxf";
-        HelpFileName.clear();
-        QuitRequested = false;
-        ReloadRequested = false;
+        state.emplace(test::SharedStart{.drawingFileName = u"/home/user/drawings/1.dxf"});
     }
-    void cleanup() { InstallDesktop(nullptr); }
+    void cleanup() {
+        InstallDesktop(nullptr);
+        state.reset();
+    }
 
     void layout_data();
     void layout();
@@ -643,7 +645,7 @@ void TestAbout::realChooserAcceptsAName() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString preset = folder.filePath(QStringLiteral("first.dxf")); // does not exist either
-    DrawingFileName = preset.toStdU16String();
+    const test::SharedState start({.drawingFileName = preset.toStdU16String()});
 
     // The animation's timer must keep ticking while the chooser is open.
     int ticks = 0;
@@ -736,7 +738,7 @@ void TestAbout::realChooserTakesTheNameAsItStands() {
     const auto inFolder = [&](QString text) {
         return text.replace(QStringLiteral("{dir}"), folder.path());
     };
-    DrawingFileName = inFolder(preset).toStdU16String();
+    const test::SharedState start({.drawingFileName = inFolder(preset).toStdU16String()});
     QFile existing(folder.filePath(QStringLiteral("first.dxf")));
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.close();
@@ -789,7 +791,8 @@ void TestAbout::quotedFolderNameOpensTheFolder() {
     const QString quoted = QStringLiteral("a \"b\" c");
     QVERIFY(QDir(folder.path()).mkdir(quoted));
     const QString inside = QDir(folder.filePath(quoted)).filePath(QStringLiteral("inner.dxf"));
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
+    const test::SharedState start(
+        {.drawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String()});
     TFormA form(120.0, nullptr);
     Prepare(form);
     ShowAndAct(form, [&] {
@@ -815,7 +818,8 @@ void TestAbout::quotedFolderNameOpensTheFolder() {
 void TestAbout::cancelledChooserGivesTheFocusBack() {
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
+    const test::SharedState start(
+        {.drawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String()});
     TFormA form(120.0, nullptr);
     Prepare(form);
     const bool stillOpen = ShowAndAct(form, [&] {
@@ -839,7 +843,8 @@ void TestAbout::cancelledChooserGivesTheFocusBack() {
 void TestAbout::chooserOpeningsLeaveNothingBehind() {
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
+    const test::SharedState start(
+        {.drawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String()});
     TFormA form(120.0, nullptr);
     Prepare(form);
     const auto liveObjects = [&] {
@@ -883,7 +888,8 @@ void TestAbout::chooserKeepsNoSettingsOfQts() {
     InstallDesktop(nullptr);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
+    const test::SharedState start(
+        {.drawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String()});
     const QString qts = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/QtProject.conf");
     const QString plantedFolder = QUrl::fromLocalFile(folder.path()).toString();
     const QByteArray stored =
@@ -950,7 +956,8 @@ void TestAbout::failingCheckInsideTheChooser() {
         QSKIP("run as a child by failedCheckInsideTheChooserEndsTheTest");
     InstallDesktop(nullptr);
     QTemporaryDir folder;
-    DrawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String();
+    const test::SharedState start(
+        {.drawingFileName = folder.filePath(QStringLiteral("first.dxf")).toStdU16String()});
     TFormA form(120.0, nullptr);
     Prepare(form);
     ShowAndAct(form, [&] {

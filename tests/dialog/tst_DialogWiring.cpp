@@ -1,7 +1,6 @@
 // The dialog as the program uses it: shown by the real main window's key
 // handler, its requests carried out by the real animation ticks.
 #include "About.h"
-#include "AnimationPosition.h"
 #include "CloseModalsOnFailure.h"
 #include "ErrorBox.h"
 #include "MainWindow.h"
@@ -9,6 +8,7 @@
 #include "ReadBack.h"
 #include "RecordingDesktop.h"
 #include "Scaling.h"
+#include "SharedState.h"
 #include "SharedValues.h"
 #include "Tables.h"
 
@@ -115,6 +115,7 @@ class TestDialogWiring : public QObject {
     QString oldDrawing, newDrawing;
     RecordingDesktop desktop;
     test::CloseModalsOnFailure closer;
+    std::optional<test::SharedState> state;
     std::unique_ptr<TfrmGL> window;
     std::unique_ptr<TFormA> dialog;
     std::unique_ptr<test::FrameCapture> capture;
@@ -202,13 +203,13 @@ private slots:
     void init() {
         InstallDesktop(&desktop);
         desktop.answer.reset();
-        QuitRequested = false;
-        ReloadRequested = false;
+        state.emplace();
         Start();
     }
     void cleanup() {
         Stop();
         InstallDesktop(nullptr);
+        state.reset();
     }
 
     void keysShowTheDialog_data() {

@@ -3,11 +3,11 @@
 
 #include "DrawOrder.h"
 #include "DrawingTestSupport.h"
+#include "ErrorText.h"
 #include "IoError.h"
 #include "IoErrorMessage.h"
 #include "LoadDrawing.h"
 #include "LoadSummary.h"
-#include "render/ErrorText.h"
 
 #include <QTest>
 

@@ -1,12 +1,14 @@
 #include "AnimationClock.h"
-#include "AnimationPosition.h"
 #include "IoError.h"
 #include "LoadDrawing.h"
+#include "SharedState.h"
 #include "SharedValues.h"
 #include "Tables.h"
 
 #include <QCoreApplication>
 #include <QTest>
+
+#include <optional>
 
 using namespace plimsek;
 
@@ -26,21 +28,19 @@ public:
     QStringList Events;
 };
 
-void ResetShared() {
-    DrawingFileName.clear();
-    QuitRequested = false;
-    ReloadRequested = false;
-    DrawProgress = 0;
-    PointCount = 0;
-}
-
 } // namespace
 
 class TestAnimationClock : public QObject {
     Q_OBJECT
 
+    std::optional<test::SharedState> state;
+
 private slots:
-    void init() { ResetShared(); }
+    void init() {
+        state.emplace();
+        PointCount = 0;
+    }
+    void cleanup() { state.reset(); }
 
     void oneTick_data() {
         QTest::addColumn<int>("pointCount");
@@ -64,7 +64,7 @@ private slots:
         QFETCH(int, interval);
         QFETCH(int, progress);
         PointCount = pointCount;
-        DrawProgress = start;
+        const test::SharedState from({.drawProgress = start});
         RecordingHost host;
         Timer1Timer(host);
         QCOMPARE(host.Interval, interval);
@@ -92,7 +92,7 @@ private slots:
     }
 
     void quitIsActedOnAfterTheFrame() {
-        QuitRequested = true;
+        const test::SharedState quit({.quitRequested = true});
         RecordingHost host;
         Timer1Timer(host);
         QCOMPARE(host.Events, (QStringList{"paint 0 of 0", "close"}));
@@ -102,9 +102,8 @@ private slots:
     void reloadIsActedOnAfterTheFrame() {
         LoadDrawing(FIXTURES "/triangle-and-line.dxf");
         QCOMPARE(PointCount, 8);
-        DrawProgress = 3;
-        DrawingFileName = u"" SQUARE;
-        ReloadRequested = true;
+        const test::SharedState reload(
+            {.drawingFileName = u"" SQUARE, .reloadRequested = true, .drawProgress = 3});
         RecordingHost host;
         Timer1Timer(host);
         QCOMPARE(host.Events, QStringList{"paint 6 of 8"}); // the old drawing's frame
@@ -116,8 +115,8 @@ private slots:
 
     void failedReloadIsNotRetried() {
         LoadDrawing(FIXTURES "/triangle-and-line.dxf");
-        DrawingFileName = u"" FIXTURES "/absent.dxf";
-        ReloadRequested = true;
+        const test::SharedState reload(
+            {.drawingFileName = u"" FIXTURES "/absent.dxf", .reloadRequested = true});
         RecordingHost host;
         QVERIFY_THROWS_EXCEPTION(IoError, Timer1Timer(host));
         QCOMPARE(host.Events, QStringList{"paint 3 of 8"});

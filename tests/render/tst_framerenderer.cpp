@@ -1,5 +1,4 @@
 #include "AnimationClock.h"
-#include "AnimationPosition.h"
 #include "FrameDrawing.h"
 #include "FrameRenderer.h"
 #include "FrameView.h"
@@ -7,6 +6,8 @@
 #include "KeptPicture.h"
 #include "LoadDrawing.h"
 #include "ReadBack.h"
+#include "SharedState.h"
+#include "SharedValues.h"
 #include "Tables.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace plimsek;
 
@@ -82,8 +84,12 @@ class TestFrameRenderer : public QObject {
     std::unique_ptr<QWindow> Window;
     std::unique_ptr<QOpenGLContext> Context;
     KeptPicture Picture;
+    std::optional<test::SharedState> State;
 
 private slots:
+    void init() { State.emplace(); }
+    void cleanup() { State.reset(); }
+
     void initTestCase() {
         QVERIFY(test::OpenGlWindow(Side, Window, Context));
         KeepPictureOf(Context.get(), Picture);

@@ -1,13 +1,13 @@
 // plimsek-inspect --picture against the frame the real window draws: the same
 // drawing, size and position must give the same pixels, whatever the display.
 
-#include "AnimationPosition.h"
 #include "FrameRenderer.h"
 #include "FrameView.h"
 #include "GlWindow.h"
 #include "KeptPicture.h"
 #include "LoadDrawing.h"
 #include "ReadBack.h"
+#include "SharedValues.h"
 
 #include <QDir>
 #include <QGuiApplication>

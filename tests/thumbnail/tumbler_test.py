@@ -4,7 +4,7 @@ session of its own, asked through org.freedesktop.thumbnails.Thumbnailer1 as
 a file manager asks it. The thumbnails must land in the cache where file
 managers look for them, as plimsek-thumbnail draws them, and a broken drawing
 must come back as an error, not hang. The host's thumbnails of a few drawings,
-side by side, make the README's picture of a folder of drawings.
+side by side, make the picture of a folder of drawings in docs/DRAWINGS.md.
 
 usage: tumbler_test.py --queue THUMBNAIL_QUEUE --thumbnailers FOLDER
                        --fixtures FOLDER --picture OUT.png --drawings DXF..."""

@@ -1,10 +1,10 @@
-#include "AnimationPosition.h"
 #include "ErrorBox.h"
 #include "MainWindow.h"
 #include "Projection.h"
 #include "ReadBack.h"
 #include "Settings.h"
 #include "SharedStandardIcons.h"
+#include "SharedState.h"
 #include "SharedValues.h"
 #include "Tables.h"
 
@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace plimsek;
 
@@ -136,25 +137,20 @@ private:
     QTimer Poll;
 };
 
-void ResetShared() {
-    DrawingFileName.clear();
-    QuitRequested = false;
-    ReloadRequested = false;
-    DrawProgress = 0;
-}
-
 } // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 
     UnexpectedErrorBoxes unexpected;
+    std::optional<test::SharedState> state;
 
 private slots:
     void init() {
-        ResetShared();
+        state.emplace();
         StoreSetting(QStringLiteral("FileName"), Square);
     }
+    void cleanup() { state.reset(); }
 
     void titleOfTheErrorBox_data() {
         QTest::addColumn<QString>("fileName");

@@ -1,6 +1,6 @@
 #include "ShowFailure.h"
 
-#include "render/ErrorText.h"
+#include "ErrorText.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -8,6 +8,7 @@ std::u16string DrawingFileName;
 std::u16string HelpFileName;
 bool QuitRequested = false;
 bool ReloadRequested = false;
+std::int32_t DrawProgress = 0;
 
 namespace {
 

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace plimsek {
+
+// What the program folder holds beside the program: the drawing shown when
+// none is remembered, and the help document the dialog's Help opens.
+inline constexpr std::u16string_view DefaultDrawingName = u"1.dxf";
+inline constexpr std::u16string_view HelpDocumentName = u"vudezuvuzev.rtf";
 
 // How much of an executable's full file name is its folder, the separator
 // included: walking left from the last character while it is not the
