@@ -79,11 +79,13 @@ QString Describe(const QRect& r) {
 // Where weston's pointer is kept (see PointerAway), its tip in view.
 const QRect PointerTip(OutputWidth - 4, OutputHeight - 4, 4, 4);
 
-// The first pixel that is neither black nor on the square's outline.
-QString StrayPixel(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
+// The first pixel from row `top` down, outside `skip`, that is neither black
+// nor on the square's outline.
+QString StrayPixel(const QImage& image, int top = 0, const QRect& skip = QRect()) {
+    for (int y = top; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (!OnOutline(x, y) && !PointerTip.contains(x, y) && !IsBlack(image.pixel(x, y)))
+            if (!OnOutline(x, y) && !PointerTip.contains(x, y) && !skip.contains(x, y) &&
+                !IsBlack(image.pixel(x, y)))
                 return QStringLiteral("(%1, %2) is #%3")
                     .arg(x)
                     .arg(y)
@@ -110,6 +112,20 @@ QRect DialogBounds(const QImage& image) {
 bool IsTheSquare(const QRect& white) {
     const int side = 2 * Half + 3;
     return qAbs(white.width() - side) <= 2 && qAbs(white.height() - side) <= 2;
+}
+
+// Where `part` stands pixel for pixel within `area` of `image`; (-1, -1) if nowhere.
+QPoint FindWithin(const QImage& image, const QRect& area, const QImage& part) {
+    const auto matchesAt = [&](int left, int top) {
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                if (image.pixel(left + x, top + y) != part.pixel(x, y)) return false;
+        return true;
+    };
+    for (int top = area.top(); top + part.height() <= area.bottom() + 1; ++top)
+        for (int left = area.left(); left + part.width() <= area.right() + 1; ++left)
+            if (matchesAt(left, top)) return QPoint(left, top);
+    return QPoint(-1, -1);
 }
 
 // What the caption bar holds: the dark marks (buttons, a caption's text) in
@@ -173,10 +189,12 @@ void PointerAway() {
                                      QString::number(OutputHeight - 1)});
 }
 
-// Weston on the Xvfb with one shell, for one test row.
+// Weston on the Xvfb with one shell and one renderer ("gl", weston's own
+// default, or "pixman"), for one test row.
 class Weston {
 public:
-    explicit Weston(const QString& shell) : Desktop(shell.startsWith(QLatin1String("desktop"))) {
+    explicit Weston(const QString& shell, const QString& renderer = QStringLiteral("gl"))
+        : Desktop(shell.startsWith(QLatin1String("desktop"))) {
         if (!Runtime.isValid() ||
             !QFile::setPermissions(Runtime.path(),
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
@@ -193,14 +211,18 @@ public:
         ini.close();
         Process.setStandardOutputFile(QProcess::nullDevice());
         Process.setStandardErrorFile(QProcess::nullDevice());
-        Process.start(QStringLiteral("weston"),
-                      {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
-                       QStringLiteral("--log=") + Runtime.filePath(QStringLiteral("weston.log")),
-                       QStringLiteral("--shell=") + shell,
-                       QStringLiteral("--width=%1").arg(OutputWidth),
-                       QStringLiteral("--height=%1").arg(OutputHeight),
-                       QStringLiteral("--socket=") + SocketName,
-                       QStringLiteral("--config=") + config, QStringLiteral("--idle-time=0")});
+        QStringList arguments{QStringLiteral("--backend=x11-backend.so"),
+                              QStringLiteral("--log=") +
+                                  Runtime.filePath(QStringLiteral("weston.log")),
+                              QStringLiteral("--shell=") + shell,
+                              QStringLiteral("--width=%1").arg(OutputWidth),
+                              QStringLiteral("--height=%1").arg(OutputHeight),
+                              QStringLiteral("--socket=") + SocketName,
+                              QStringLiteral("--config=") + config,
+                              QStringLiteral("--idle-time=0")};
+        // The X11 back end renders with OpenGL (Mesa's EGL here) unless told otherwise.
+        if (renderer == QLatin1String("pixman")) arguments << QStringLiteral("--use-pixman");
+        Process.start(QStringLiteral("weston"), arguments);
     }
     ~Weston() {
         if (Process.state() == QProcess::NotRunning) return;
@@ -288,14 +310,30 @@ private:
 struct Client {
     QTemporaryDir config;
     QProcess process;
+    QProcessEnvironment extra; // put in the client's environment besides
 
     QString SettingsFile() const { return config.path() + QStringLiteral("/Velmar/Plimsek.conf"); }
 
     void Start(const Weston& weston, const QString& program, const QStringList& arguments = {}) {
+        Start(weston.ClientEnvironment(config.path()), program, arguments);
+    }
+
+    // The program on the test's own X server, which has no window manager.
+    void StartOnX() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        Start(environment, QStringLiteral(PROGRAM), {});
+    }
+
+    void Start(QProcessEnvironment environment, const QString& program,
+               const QStringList& arguments) {
         // Spelt as the read asks for it, so the exit's own "FileName" tells that it wrote.
         QSettings(SettingsFile(), QSettings::IniFormat)
             .setValue(QStringLiteral("Filename"), Square);
-        process.setProcessEnvironment(weston.ClientEnvironment(config.path()));
+        environment.insert(extra);
+        process.setProcessEnvironment(environment);
         process.start(program, arguments);
     }
     ~Client() {
@@ -322,6 +360,9 @@ struct Client {
     // else what was seen instead.
     QString StartShowing(const Weston& weston) {
         Start(weston, QStringLiteral(PROGRAM));
+        return WaitUntilShowing();
+    }
+    QString WaitUntilShowing() {
         if (!process.waitForStarted()) return QStringLiteral("the program did not start");
         QElapsedTimer clock;
         clock.start();
@@ -341,10 +382,45 @@ struct Client {
     }
 };
 
-void AddShells() {
+// Rows for both shells under each of the renderers given.
+void AddShells(const QStringList& renderers = {QStringLiteral("gl")}) {
     QTest::addColumn<QString>("shell");
-    QTest::newRow("desktop shell") << QStringLiteral("desktop-shell.so");
-    QTest::newRow("kiosk shell") << QStringLiteral("kiosk-shell.so");
+    QTest::addColumn<QString>("renderer");
+    for (const QString& renderer : renderers)
+        for (const char* shell : {"desktop-shell.so", "kiosk-shell.so"})
+            QTest::addRow("%s, %s", shell, qPrintable(renderer))
+                << QString::fromLatin1(shell) << renderer;
+}
+
+// The dialog's client area as the program draws it on X11 with no window
+// manager, where the window is all client area: made once, for every row.
+QImage X11DialogClient(QString* failure) {
+    static QImage client;
+    static QString failed;
+    if (!client.isNull() || !failed.isEmpty()) {
+        *failure = failed;
+        return client;
+    }
+    Client program;
+    program.StartOnX();
+    failed = program.WaitUntilShowing();
+    if (failed.isEmpty() &&
+        !Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")}))
+        failed = QStringLiteral("no key typed on X11");
+    QRect dialog;
+    QElapsedTimer clock;
+    clock.start();
+    while (failed.isEmpty() && (dialog = DialogBounds(Output())).width() <= 300) {
+        if (clock.elapsed() > 10000) failed = QStringLiteral("no dialog on X11");
+        QTest::qWait(50);
+    }
+    if (failed.isEmpty()) {
+        QTest::qWait(300); // for the focus frame of its first button
+        const QImage image = Output();
+        client = image.copy(DialogBounds(image));
+    }
+    *failure = failed;
+    return client;
 }
 
 } // namespace
@@ -353,10 +429,13 @@ class TestWayland : public QObject {
     Q_OBJECT
 
 private slots:
-    void drawsFullScreenAndEndsInOrder_data() { AddShells(); }
+    void drawsFullScreenAndEndsInOrder_data() {
+        AddShells({QStringLiteral("pixman"), QStringLiteral("gl")});
+    }
     void drawsFullScreenAndEndsInOrder() {
         QFETCH(QString, shell);
-        Weston weston(shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
         const QString notReady = weston.WaitUntilReady();
         QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         // With the desktop shell's desktop drawn, a black output later means
@@ -403,7 +482,8 @@ private slots:
     void saverDrawsInAWindowOfItsOwn_data() { AddShells(); }
     void saverDrawsInAWindowOfItsOwn() {
         QFETCH(QString, shell);
-        Weston weston(shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
         const QString notReady = weston.WaitUntilReady();
         QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
 
@@ -433,7 +513,8 @@ private slots:
     void dialogCaptionHasOnlyTheCloseBox_data() { AddShells(); }
     void dialogCaptionHasOnlyTheCloseBox() {
         QFETCH(QString, shell);
-        Weston weston(shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
         const QString notReady = weston.WaitUntilReady();
         QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         Client program;
@@ -453,8 +534,8 @@ private slots:
         QVERIFY2(marks.size() == 1, qPrintable(QStringLiteral("dialog at %1, caption marks: %2")
                                                    .arg(Describe(dialog), found.join(", "))));
         QVERIFY2(marks.front().left() > dialog.center().x(), qPrintable(found.join(", ")));
-        // Its frame's lower border, of the frame's colour throughout, lies over
-        // the lower edge of the buttons, as a window manager's frame would.
+        // Its frame's lower border is of the frame's colour throughout, below
+        // the client area and so below the buttons.
         const QRgb frame = image.pixel(dialog.left() + 1, dialog.center().y());
         QStringList across;
         for (int y = dialog.bottom() - 2; y <= dialog.bottom(); ++y)
@@ -477,6 +558,106 @@ private slots:
         const QString ended = program.EndedWell(10000);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
         QCOMPARE(program.Remembered(), Square);
+    }
+
+    // Wherever nothing is drawn the screen is opaque black, while a dialog is
+    // open and after it, under either renderer: the drawing's surface is made
+    // anew when the keyboard is asked back, and each one it has is opaque.
+    // A second dialog opens only once the drawing has the keyboard again, so
+    // what shows round it is the surface the drawing has then.
+    void backgroundStaysOpaqueBlack_data() { AddShells(); }
+    void backgroundStaysOpaqueBlack() {
+        QFETCH(QString, shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
+        const QString notReady = weston.WaitUntilReady();
+        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+        Client program;
+        const QString drawing = program.StartShowing(weston);
+        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
+
+        QString stray;
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(weston.Type(QStringLiteral("a")));
+            QRect dialog;
+            QTRY_VERIFY2_WITH_TIMEOUT((dialog = DialogBounds(Output())).width() > 300,
+                                      qPrintable(QStringLiteral("dialog %1 not shown").arg(round)),
+                                      10000);
+            // Below the desktop shell's panel, which is another matter.
+            const QImage image = Output();
+            stray = StrayPixel(image, PanelHeight, DialogBounds(image));
+            QVERIFY2(stray.isEmpty(),
+                     qPrintable(QStringLiteral("round the dialog %1: %2").arg(round).arg(stray)));
+            QVERIFY(weston.Type(QStringLiteral("Return")));
+            QTest::qWait(KeyboardsTurn);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (stray = StrayPixel(Output())).isEmpty(),
+                qPrintable(QStringLiteral("after the dialog %1: %2").arg(round).arg(stray)), 10000);
+        }
+        QVERIFY(weston.Type(QStringLiteral("Escape")));
+        const QString ended = program.EndedWell(10000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    }
+
+    // The client area of the dialog is the one it has on X11, pixel for pixel
+    // and the buttons whole; the frame drawn here lies round it, the caption
+    // bar with its close box above it.
+    void dialogClientAreaIsAsOnX11_data() { AddShells(); }
+    void dialogClientAreaIsAsOnX11() {
+        QFETCH(QString, shell);
+        QFETCH(QString, renderer);
+        QString failure;
+        const QImage client = X11DialogClient(&failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        Weston weston(shell, renderer);
+        const QString notReady = weston.WaitUntilReady();
+        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+        Client program;
+        const QString drawing = program.StartShowing(weston);
+        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
+        QVERIFY(weston.Type(QStringLiteral("a")));
+        QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).width() > 300, 10000);
+        QTest::qWait(300); // its caption is drawn once the shell has configured it
+        const QImage image = Output();
+        const QRect dialog = DialogBounds(image);
+        const QPoint at = FindWithin(image, dialog, client);
+        QVERIFY2(at.x() >= 0, qPrintable(QStringLiteral("X11's client area of %1x%2 is nowhere in "
+                                                        "the dialog at %3")
+                                             .arg(client.width())
+                                             .arg(client.height())
+                                             .arg(Describe(dialog))));
+        const QRect inside(at, client.size());
+        const QList<QRect> marks = CaptionMarks(image, dialog);
+        QVERIFY2(inside.left() > dialog.left() && inside.right() < dialog.right() &&
+                     inside.bottom() < dialog.bottom() && marks.size() == 1 &&
+                     marks.front().bottom() < inside.top(),
+                 qPrintable(QStringLiteral("client area at %1 in the dialog at %2")
+                                .arg(Describe(inside), Describe(dialog))));
+
+        QVERIFY(weston.Type(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).isNull(), 10000);
+        QTest::qWait(KeyboardsTurn);
+        QVERIFY(weston.Type(QStringLiteral("Escape")));
+        const QString ended = program.EndedWell(10000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    }
+
+    // A window that has the keyboard already when it asks for it is left as
+    // it is: not presented again, its one surface kept. Weston hands the
+    // keyboard back to no window of the program's when a box closes, so a
+    // client of the test's own asks for it while it has it.
+    void windowWithTheKeyboardIsNotPresentedAgain_data() { AddShells(); }
+    void windowWithTheKeyboardIsNotPresentedAgain() {
+        QFETCH(QString, shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
+        const QString notReady = weston.WaitUntilReady();
+        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+        Client probe;
+        probe.Start(weston, QStringLiteral(KEYBOARD_PROBE));
+        const QString ended = probe.EndedWell(30000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
 
     // When the dialog or an error box closes the keyboard goes back to the
