@@ -414,10 +414,19 @@ QImage X11DialogClient(QString* failure) {
         if (clock.elapsed() > 10000) failed = QStringLiteral("no dialog on X11");
         QTest::qWait(50);
     }
-    if (failed.isEmpty()) {
-        QTest::qWait(300); // for the focus frame of its first button
+    // Once it is drawn whole (the focus frame of its first button comes
+    // later): two screenshots alike, 300 ms apart.
+    QImage before;
+    while (failed.isEmpty()) {
         const QImage image = Output();
-        client = image.copy(DialogBounds(image));
+        const QImage shown = image.copy(DialogBounds(image));
+        if (shown == before) {
+            client = shown;
+            break;
+        }
+        if (clock.elapsed() > 20000) failed = QStringLiteral("the dialog on X11 never settled");
+        before = shown;
+        QTest::qWait(300);
     }
     *failure = failed;
     return client;
@@ -617,16 +626,25 @@ private slots:
         const QString drawing = program.StartShowing(weston);
         QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
         QVERIFY(weston.Type(QStringLiteral("a")));
+        // Its caption and the focus frame come once the shell has configured it.
+        QImage image;
+        QRect dialog;
+        QPoint at;
+        const auto found = [&] {
+            image = Output();
+            dialog = DialogBounds(image);
+            at = FindWithin(image, dialog, client);
+            return at.x() >= 0;
+        };
         QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).width() > 300, 10000);
-        QTest::qWait(300); // its caption is drawn once the shell has configured it
-        const QImage image = Output();
-        const QRect dialog = DialogBounds(image);
-        const QPoint at = FindWithin(image, dialog, client);
-        QVERIFY2(at.x() >= 0, qPrintable(QStringLiteral("X11's client area of %1x%2 is nowhere in "
-                                                        "the dialog at %3")
-                                             .arg(client.width())
-                                             .arg(client.height())
-                                             .arg(Describe(dialog))));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            found(),
+            qPrintable(QStringLiteral("X11's client area of %1x%2 is nowhere in "
+                                      "the dialog at %3")
+                           .arg(client.width())
+                           .arg(client.height())
+                           .arg(Describe(dialog))),
+            10000);
         const QRect inside(at, client.size());
         const QList<QRect> marks = CaptionMarks(image, dialog);
         QVERIFY2(inside.left() > dialog.left() && inside.right() < dialog.right() &&
