@@ -108,6 +108,23 @@ QRect DialogBounds(const QImage& image) {
     return BoundsOf(image, [](QRgb p) { return !IsBlack(p) && !IsWhite(p); });
 }
 
+// The dialog's bounds, not the chooser's and not the whole desktop's, which
+// shows for a frame while the drawing's surface is made anew.
+bool IsTheDialog(const QRect& bounds) {
+    return bounds.width() > 300 && bounds.width() < 500 && bounds.height() < 250;
+}
+
+// Whether a check has held once. QTRY evaluates its condition again after it
+// held, and the screen may have changed in between: a surface made anew
+// shows what lies below it for a frame.
+class HeldOnce {
+public:
+    template <typename Check> bool operator()(Check check) { return Held = Held || check(); }
+
+private:
+    bool Held = false;
+};
+
 // The complete square, 3-pixel lines 192 pixels apart, wherever it is.
 bool IsTheSquare(const QRect& white) {
     const int side = 2 * Half + 3;
@@ -410,7 +427,7 @@ QImage X11DialogClient(QString* failure) {
     QRect dialog;
     QElapsedTimer clock;
     clock.start();
-    while (failed.isEmpty() && (dialog = DialogBounds(Output())).width() <= 300) {
+    while (failed.isEmpty() && !IsTheDialog(dialog = DialogBounds(Output()))) {
         if (clock.elapsed() > 10000) failed = QStringLiteral("no dialog on X11");
         QTest::qWait(50);
     }
@@ -531,11 +548,11 @@ private slots:
         QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
 
         QVERIFY(weston.Type(QStringLiteral("a")));
-        QRect dialog;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = DialogBounds(Output())).width() > 300, 10000);
+        HeldOnce shown;
+        QTRY_VERIFY_WITH_TIMEOUT(shown([] { return IsTheDialog(DialogBounds(Output())); }), 10000);
         QTest::qWait(300); // its caption is drawn once the shell has configured it
         const QImage image = Output();
-        dialog = DialogBounds(image);
+        const QRect dialog = DialogBounds(image);
         const QList<QRect> marks = CaptionMarks(image, dialog);
         QStringList found;
         for (const QRect& mark : marks)
@@ -560,7 +577,8 @@ private slots:
                                                   .arg(across.join(", "))));
 
         QVERIFY(weston.Click(marks.front().center()));
-        QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).isNull(), 5000);
+        HeldOnce closed;
+        QTRY_VERIFY_WITH_TIMEOUT(closed([] { return DialogBounds(Output()).isNull(); }), 10000);
         PointerAway();
         QTest::qWait(KeyboardsTurn);
         QVERIFY(weston.Type(QStringLiteral("Escape")));
@@ -588,19 +606,20 @@ private slots:
         QString stray;
         for (int round = 1; round <= 2; ++round) {
             QVERIFY(weston.Type(QStringLiteral("a")));
-            QRect dialog;
-            QTRY_VERIFY2_WITH_TIMEOUT((dialog = DialogBounds(Output())).width() > 300,
-                                      qPrintable(QStringLiteral("dialog %1 not shown").arg(round)),
-                                      10000);
+            QImage image;
+            HeldOnce shown;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                shown([&] { return IsTheDialog(DialogBounds(image = Output())); }),
+                qPrintable(QStringLiteral("dialog %1 not shown").arg(round)), 10000);
             // Below the desktop shell's panel, which is another matter.
-            const QImage image = Output();
             stray = StrayPixel(image, PanelHeight, DialogBounds(image));
             QVERIFY2(stray.isEmpty(),
                      qPrintable(QStringLiteral("round the dialog %1: %2").arg(round).arg(stray)));
             QVERIFY(weston.Type(QStringLiteral("Return")));
             QTest::qWait(KeyboardsTurn);
+            HeldOnce black;
             QTRY_VERIFY2_WITH_TIMEOUT(
-                (stray = StrayPixel(Output())).isEmpty(),
+                black([&] { return (stray = StrayPixel(Output())).isEmpty(); }),
                 qPrintable(QStringLiteral("after the dialog %1: %2").arg(round).arg(stray)), 10000);
         }
         QVERIFY(weston.Type(QStringLiteral("Escape")));
@@ -636,9 +655,11 @@ private slots:
             at = FindWithin(image, dialog, client);
             return at.x() >= 0;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).width() > 300, 10000);
+        HeldOnce shown;
+        QTRY_VERIFY_WITH_TIMEOUT(shown([] { return IsTheDialog(DialogBounds(Output())); }), 10000);
+        HeldOnce seen;
         QTRY_VERIFY2_WITH_TIMEOUT(
-            found(),
+            seen(found),
             qPrintable(QStringLiteral("X11's client area of %1x%2 is nowhere in "
                                       "the dialog at %3")
                            .arg(client.width())
@@ -654,7 +675,8 @@ private slots:
                                 .arg(Describe(inside), Describe(dialog))));
 
         QVERIFY(weston.Type(QStringLiteral("Return")));
-        QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).isNull(), 10000);
+        HeldOnce closed;
+        QTRY_VERIFY_WITH_TIMEOUT(closed([] { return DialogBounds(Output()).isNull(); }), 10000);
         QTest::qWait(KeyboardsTurn);
         QVERIFY(weston.Type(QStringLiteral("Escape")));
         const QString ended = program.EndedWell(10000);
@@ -715,7 +737,7 @@ private slots:
         const auto shows = [](const QString& what) {
             const QRect bounds = DialogBounds(Output());
             if (what == QLatin1String("drawing")) return bounds.isNull();
-            const bool chooser = bounds.height() > 250; // the dialog is 191 pixels high
+            const bool chooser = bounds.height() > 250; // the dialog is 224 pixels high
             return bounds.width() > 100 && chooser == (what == QLatin1String("chooser"));
         };
         for (const QString& step : keys) {
@@ -726,7 +748,8 @@ private slots:
                 QVERIFY(weston.Type(keys));
             const QString what = step.section(QLatin1Char('>'), 1);
             if (what.isEmpty()) continue;
-            QTRY_VERIFY2_WITH_TIMEOUT(shows(what), qPrintable(step), 10000);
+            HeldOnce shown;
+            QTRY_VERIFY2_WITH_TIMEOUT(shown([&] { return shows(what); }), qPrintable(step), 10000);
             QTest::qWait(KeyboardsTurn);
         }
         // Escape ends the program once the drawing has the keyboard.
