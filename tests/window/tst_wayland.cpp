@@ -399,6 +399,14 @@ struct Client {
     }
 };
 
+// Weston ready and the program showing its drawing there: empty, else what
+// went wrong.
+QString ShowOn(Weston& weston, Client& program) {
+    QString failure = weston.WaitUntilReady();
+    if (failure.isEmpty()) failure = program.StartShowing(weston);
+    return failure;
+}
+
 // Rows for both shells under each of the renderers given.
 void AddShells(const QStringList& renderers = {QStringLiteral("gl")}) {
     QTest::addColumn<QString>("shell");
@@ -541,11 +549,9 @@ private slots:
         QFETCH(QString, shell);
         QFETCH(QString, renderer);
         Weston weston(shell, renderer);
-        const QString notReady = weston.WaitUntilReady();
-        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         Client program;
-        const QString drawing = program.StartShowing(weston);
-        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
+        const QString showing = ShowOn(weston, program);
+        QVERIFY2(showing.isEmpty(), qPrintable(showing));
 
         QVERIFY(weston.Type(QStringLiteral("a")));
         HeldOnce shown;
@@ -597,11 +603,9 @@ private slots:
         QFETCH(QString, shell);
         QFETCH(QString, renderer);
         Weston weston(shell, renderer);
-        const QString notReady = weston.WaitUntilReady();
-        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         Client program;
-        const QString drawing = program.StartShowing(weston);
-        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
+        const QString showing = ShowOn(weston, program);
+        QVERIFY2(showing.isEmpty(), qPrintable(showing));
 
         QString stray;
         for (int round = 1; round <= 2; ++round) {
@@ -639,11 +643,9 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         Weston weston(shell, renderer);
-        const QString notReady = weston.WaitUntilReady();
-        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         Client program;
-        const QString drawing = program.StartShowing(weston);
-        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
+        const QString showing = ShowOn(weston, program);
+        QVERIFY2(showing.isEmpty(), qPrintable(showing));
         QVERIFY(weston.Type(QStringLiteral("a")));
         // Its caption and the focus frame come once the shell has configured it.
         QImage image;
@@ -728,11 +730,9 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(QString, remembered);
         Weston weston(shell);
-        const QString notReady = weston.WaitUntilReady();
-        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         Client program;
-        const QString drawing = program.StartShowing(weston);
-        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
+        const QString showing = ShowOn(weston, program);
+        QVERIFY2(showing.isEmpty(), qPrintable(showing));
 
         const auto shows = [](const QString& what) {
             const QRect bounds = DialogBounds(Output());
