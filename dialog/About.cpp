@@ -84,15 +84,7 @@ TFormA::TFormA(qreal logicalDpi, QWidget* parent)
                    true));
 
     BuildComponents();
-    if (!ownFrame_.isNull()) {
-        caption_ = new CaptionBar(this);
-        // The client area ends above the frame's lower border, which a drawn
-        // frame must cover itself: made after the buttons, it lies over the
-        // lower edge of theirs, as a window manager's frame would cut it off.
-        lowerBorder_ = new QWidget(this);
-        lowerBorder_->setObjectName(QStringLiteral("LowerBorder"));
-        lowerBorder_->setAutoFillBackground(true);
-    }
+    if (!ownFrame_.isNull()) caption_ = new CaptionBar(this);
     FitLabels();
     FormCreate();
 }
@@ -215,7 +207,11 @@ void TFormA::ApplyOuterSize() {
     const QRect inner = geometry();
     const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
                          outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    setFixedSize(ClientSizeFor(outerSize_, frame));
+    // A frame the dialog draws itself (Wayland) goes round the client area
+    // the window system gives it, which is then that of an X11 window with
+    // no window manager: the caption bar stands above it, as a window
+    // manager's does, and cuts nothing off.
+    setFixedSize(ClientSizeFor(outerSize_, frame).grownBy(ownFrame_));
 }
 
 QPoint TFormA::ClientOrigin() const {
@@ -319,8 +315,6 @@ void TFormA::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     LabelTitle->resize(ClientWidth(), LabelTitle->height());
     if (caption_ != nullptr) caption_->resize(width(), ownFrame_.top());
-    if (lowerBorder_ != nullptr)
-        lowerBorder_->setGeometry(0, height() - ownFrame_.bottom(), width(), ownFrame_.bottom());
 }
 
 void TFormA::moveEvent(QMoveEvent* event) {

@@ -59,7 +59,8 @@ public:
 
     // The line height of the dialog's own font as laid out (20 at 120 ppi).
     int LineHeight() const { return lineHeight_; }
-    // The outer size (frame included) FormCreate asks for, from Button1's place.
+    // The outer size (the window system's frame included) FormCreate asks for,
+    // from Button1's place; a frame the dialog draws itself comes on top.
     QSize OuterSize() const { return outerSize_; }
     // The client size that gives `outer` once the window system adds `frame`.
     static QSize ClientSizeFor(QSize outer, QMargins frame);
@@ -90,7 +91,6 @@ private:
     int lineHeight_ = 20;
     QMargins ownFrame_;
     CaptionBar* caption_ = nullptr;
-    QWidget* lowerBorder_ = nullptr;
     QSize outerSize_;
     QPushButton* lastFocused_ = nullptr;
 };

@@ -10,6 +10,10 @@
 namespace plimsek {
 
 void DrawFrame() {
+    // Opaque black: where the window's buffer has an alpha channel (Wayland's
+    // do, whatever format is asked for), alpha 0 lets the compositor show what
+    // lies below the window.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glColor3f(1.0f, 1.0f, 1.0f);
     glLineWidth(LineWidth);

@@ -7,7 +7,7 @@ namespace plimsek {
 // The width of every stroke, in pixels.
 inline constexpr float LineWidth = 3.0f;
 
-// Draws DrawPoints 0..DrawProgress as white three-pixel line strips on black,
+// Draws DrawPoints 0..DrawProgress as white three-pixel line strips on opaque black,
 // a new strip after every separator, into whatever OpenGL framebuffer is
 // bound. Every frame on every front end comes from here, whole or in pieces
 // (KeptPicture), so the picture shows exactly what the screen does.

@@ -79,11 +79,13 @@ QString Describe(const QRect& r) {
 // Where weston's pointer is kept (see PointerAway), its tip in view.
 const QRect PointerTip(OutputWidth - 4, OutputHeight - 4, 4, 4);
 
-// The first pixel that is neither black nor on the square's outline.
-QString StrayPixel(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y)
+// The first pixel from row `top` down, outside `skip`, that is neither black
+// nor on the square's outline.
+QString StrayPixel(const QImage& image, int top = 0, const QRect& skip = QRect()) {
+    for (int y = top; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (!OnOutline(x, y) && !PointerTip.contains(x, y) && !IsBlack(image.pixel(x, y)))
+            if (!OnOutline(x, y) && !PointerTip.contains(x, y) && !skip.contains(x, y) &&
+                !IsBlack(image.pixel(x, y)))
                 return QStringLiteral("(%1, %2) is #%3")
                     .arg(x)
                     .arg(y)
@@ -106,10 +108,41 @@ QRect DialogBounds(const QImage& image) {
     return BoundsOf(image, [](QRgb p) { return !IsBlack(p) && !IsWhite(p); });
 }
 
+// The dialog's bounds, not the chooser's and not the whole desktop's, which
+// shows for a frame while the drawing's surface is made anew.
+bool IsTheDialog(const QRect& bounds) {
+    return bounds.width() > 300 && bounds.width() < 500 && bounds.height() < 250;
+}
+
+// Whether a check has held once. QTRY evaluates its condition again after it
+// held, and the screen may have changed in between: a surface made anew
+// shows what lies below it for a frame.
+class HeldOnce {
+public:
+    template <typename Check> bool operator()(Check check) { return Held = Held || check(); }
+
+private:
+    bool Held = false;
+};
+
 // The complete square, 3-pixel lines 192 pixels apart, wherever it is.
 bool IsTheSquare(const QRect& white) {
     const int side = 2 * Half + 3;
     return qAbs(white.width() - side) <= 2 && qAbs(white.height() - side) <= 2;
+}
+
+// Where `part` stands pixel for pixel within `area` of `image`; (-1, -1) if nowhere.
+QPoint FindWithin(const QImage& image, const QRect& area, const QImage& part) {
+    const auto matchesAt = [&](int left, int top) {
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                if (image.pixel(left + x, top + y) != part.pixel(x, y)) return false;
+        return true;
+    };
+    for (int top = area.top(); top + part.height() <= area.bottom() + 1; ++top)
+        for (int left = area.left(); left + part.width() <= area.right() + 1; ++left)
+            if (matchesAt(left, top)) return QPoint(left, top);
+    return QPoint(-1, -1);
 }
 
 // What the caption bar holds: the dark marks (buttons, a caption's text) in
@@ -173,10 +206,12 @@ void PointerAway() {
                                      QString::number(OutputHeight - 1)});
 }
 
-// Weston on the Xvfb with one shell, for one test row.
+// Weston on the Xvfb with one shell and one renderer ("gl", weston's own
+// default, or "pixman"), for one test row.
 class Weston {
 public:
-    explicit Weston(const QString& shell) : Desktop(shell.startsWith(QLatin1String("desktop"))) {
+    explicit Weston(const QString& shell, const QString& renderer = QStringLiteral("gl"))
+        : Desktop(shell.startsWith(QLatin1String("desktop"))) {
         if (!Runtime.isValid() ||
             !QFile::setPermissions(Runtime.path(),
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
@@ -193,14 +228,18 @@ public:
         ini.close();
         Process.setStandardOutputFile(QProcess::nullDevice());
         Process.setStandardErrorFile(QProcess::nullDevice());
-        Process.start(QStringLiteral("weston"),
-                      {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
-                       QStringLiteral("--log=") + Runtime.filePath(QStringLiteral("weston.log")),
-                       QStringLiteral("--shell=") + shell,
-                       QStringLiteral("--width=%1").arg(OutputWidth),
-                       QStringLiteral("--height=%1").arg(OutputHeight),
-                       QStringLiteral("--socket=") + SocketName,
-                       QStringLiteral("--config=") + config, QStringLiteral("--idle-time=0")});
+        QStringList arguments{QStringLiteral("--backend=x11-backend.so"),
+                              QStringLiteral("--log=") +
+                                  Runtime.filePath(QStringLiteral("weston.log")),
+                              QStringLiteral("--shell=") + shell,
+                              QStringLiteral("--width=%1").arg(OutputWidth),
+                              QStringLiteral("--height=%1").arg(OutputHeight),
+                              QStringLiteral("--socket=") + SocketName,
+                              QStringLiteral("--config=") + config,
+                              QStringLiteral("--idle-time=0")};
+        // The X11 back end renders with OpenGL (Mesa's EGL here) unless told otherwise.
+        if (renderer == QLatin1String("pixman")) arguments << QStringLiteral("--use-pixman");
+        Process.start(QStringLiteral("weston"), arguments);
     }
     ~Weston() {
         if (Process.state() == QProcess::NotRunning) return;
@@ -288,14 +327,30 @@ private:
 struct Client {
     QTemporaryDir config;
     QProcess process;
+    QProcessEnvironment extra; // put in the client's environment besides
 
     QString SettingsFile() const { return config.path() + QStringLiteral("/Velmar/Plimsek.conf"); }
 
     void Start(const Weston& weston, const QString& program, const QStringList& arguments = {}) {
+        Start(weston.ClientEnvironment(config.path()), program, arguments);
+    }
+
+    // The program on the test's own X server, which has no window manager.
+    void StartOnX() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        Start(environment, QStringLiteral(PROGRAM), {});
+    }
+
+    void Start(QProcessEnvironment environment, const QString& program,
+               const QStringList& arguments) {
         // Spelt as the read asks for it, so the exit's own "FileName" tells that it wrote.
         QSettings(SettingsFile(), QSettings::IniFormat)
             .setValue(QStringLiteral("Filename"), Square);
-        process.setProcessEnvironment(weston.ClientEnvironment(config.path()));
+        environment.insert(extra);
+        process.setProcessEnvironment(environment);
         process.start(program, arguments);
     }
     ~Client() {
@@ -322,6 +377,9 @@ struct Client {
     // else what was seen instead.
     QString StartShowing(const Weston& weston) {
         Start(weston, QStringLiteral(PROGRAM));
+        return WaitUntilShowing();
+    }
+    QString WaitUntilShowing() {
         if (!process.waitForStarted()) return QStringLiteral("the program did not start");
         QElapsedTimer clock;
         clock.start();
@@ -341,10 +399,62 @@ struct Client {
     }
 };
 
-void AddShells() {
+// Weston ready and the program showing its drawing there: empty, else what
+// went wrong.
+QString ShowOn(Weston& weston, Client& program) {
+    QString failure = weston.WaitUntilReady();
+    if (failure.isEmpty()) failure = program.StartShowing(weston);
+    return failure;
+}
+
+// Rows for both shells under each of the renderers given.
+void AddShells(const QStringList& renderers = {QStringLiteral("gl")}) {
     QTest::addColumn<QString>("shell");
-    QTest::newRow("desktop shell") << QStringLiteral("desktop-shell.so");
-    QTest::newRow("kiosk shell") << QStringLiteral("kiosk-shell.so");
+    QTest::addColumn<QString>("renderer");
+    for (const QString& renderer : renderers)
+        for (const char* shell : {"desktop-shell.so", "kiosk-shell.so"})
+            QTest::addRow("%s, %s", shell, qPrintable(renderer))
+                << QString::fromLatin1(shell) << renderer;
+}
+
+// The dialog's client area as the program draws it on X11 with no window
+// manager, where the window is all client area: made once, for every row.
+QImage X11DialogClient(QString* failure) {
+    static QImage client;
+    static QString failed;
+    if (!client.isNull() || !failed.isEmpty()) {
+        *failure = failed;
+        return client;
+    }
+    Client program;
+    program.StartOnX();
+    failed = program.WaitUntilShowing();
+    if (failed.isEmpty() &&
+        !Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")}))
+        failed = QStringLiteral("no key typed on X11");
+    QRect dialog;
+    QElapsedTimer clock;
+    clock.start();
+    while (failed.isEmpty() && !IsTheDialog(dialog = DialogBounds(Output()))) {
+        if (clock.elapsed() > 10000) failed = QStringLiteral("no dialog on X11");
+        QTest::qWait(50);
+    }
+    // Once it is drawn whole (the focus frame of its first button comes
+    // later): two screenshots alike, 300 ms apart.
+    QImage before;
+    while (failed.isEmpty()) {
+        const QImage image = Output();
+        const QImage shown = image.copy(DialogBounds(image));
+        if (shown == before) {
+            client = shown;
+            break;
+        }
+        if (clock.elapsed() > 20000) failed = QStringLiteral("the dialog on X11 never settled");
+        before = shown;
+        QTest::qWait(300);
+    }
+    *failure = failed;
+    return client;
 }
 
 } // namespace
@@ -353,10 +463,13 @@ class TestWayland : public QObject {
     Q_OBJECT
 
 private slots:
-    void drawsFullScreenAndEndsInOrder_data() { AddShells(); }
+    void drawsFullScreenAndEndsInOrder_data() {
+        AddShells({QStringLiteral("pixman"), QStringLiteral("gl")});
+    }
     void drawsFullScreenAndEndsInOrder() {
         QFETCH(QString, shell);
-        Weston weston(shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
         const QString notReady = weston.WaitUntilReady();
         QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         // With the desktop shell's desktop drawn, a black output later means
@@ -403,7 +516,8 @@ private slots:
     void saverDrawsInAWindowOfItsOwn_data() { AddShells(); }
     void saverDrawsInAWindowOfItsOwn() {
         QFETCH(QString, shell);
-        Weston weston(shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
         const QString notReady = weston.WaitUntilReady();
         QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
 
@@ -433,19 +547,18 @@ private slots:
     void dialogCaptionHasOnlyTheCloseBox_data() { AddShells(); }
     void dialogCaptionHasOnlyTheCloseBox() {
         QFETCH(QString, shell);
-        Weston weston(shell);
-        const QString notReady = weston.WaitUntilReady();
-        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
         Client program;
-        const QString drawing = program.StartShowing(weston);
-        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
+        const QString showing = ShowOn(weston, program);
+        QVERIFY2(showing.isEmpty(), qPrintable(showing));
 
         QVERIFY(weston.Type(QStringLiteral("a")));
-        QRect dialog;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = DialogBounds(Output())).width() > 300, 10000);
+        HeldOnce shown;
+        QTRY_VERIFY_WITH_TIMEOUT(shown([] { return IsTheDialog(DialogBounds(Output())); }), 10000);
         QTest::qWait(300); // its caption is drawn once the shell has configured it
         const QImage image = Output();
-        dialog = DialogBounds(image);
+        const QRect dialog = DialogBounds(image);
         const QList<QRect> marks = CaptionMarks(image, dialog);
         QStringList found;
         for (const QRect& mark : marks)
@@ -453,8 +566,8 @@ private slots:
         QVERIFY2(marks.size() == 1, qPrintable(QStringLiteral("dialog at %1, caption marks: %2")
                                                    .arg(Describe(dialog), found.join(", "))));
         QVERIFY2(marks.front().left() > dialog.center().x(), qPrintable(found.join(", ")));
-        // Its frame's lower border, of the frame's colour throughout, lies over
-        // the lower edge of the buttons, as a window manager's frame would.
+        // Its frame's lower border is of the frame's colour throughout, below
+        // the client area and so below the buttons.
         const QRgb frame = image.pixel(dialog.left() + 1, dialog.center().y());
         QStringList across;
         for (int y = dialog.bottom() - 2; y <= dialog.bottom(); ++y)
@@ -470,13 +583,123 @@ private slots:
                                                   .arg(across.join(", "))));
 
         QVERIFY(weston.Click(marks.front().center()));
-        QTRY_VERIFY_WITH_TIMEOUT(DialogBounds(Output()).isNull(), 5000);
+        HeldOnce closed;
+        QTRY_VERIFY_WITH_TIMEOUT(closed([] { return DialogBounds(Output()).isNull(); }), 10000);
         PointerAway();
         QTest::qWait(KeyboardsTurn);
         QVERIFY(weston.Type(QStringLiteral("Escape")));
         const QString ended = program.EndedWell(10000);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
         QCOMPARE(program.Remembered(), Square);
+    }
+
+    // Wherever nothing is drawn the screen is opaque black, while a dialog is
+    // open and after it, under either renderer: the drawing's surface is made
+    // anew when the keyboard is asked back, and each one it has is opaque.
+    // A second dialog opens only once the drawing has the keyboard again, so
+    // what shows round it is the surface the drawing has then.
+    void backgroundStaysOpaqueBlack_data() { AddShells(); }
+    void backgroundStaysOpaqueBlack() {
+        QFETCH(QString, shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
+        Client program;
+        const QString showing = ShowOn(weston, program);
+        QVERIFY2(showing.isEmpty(), qPrintable(showing));
+
+        QString stray;
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(weston.Type(QStringLiteral("a")));
+            QImage image;
+            HeldOnce shown;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                shown([&] { return IsTheDialog(DialogBounds(image = Output())); }),
+                qPrintable(QStringLiteral("dialog %1 not shown").arg(round)), 10000);
+            // Below the desktop shell's panel, which is another matter.
+            stray = StrayPixel(image, PanelHeight, DialogBounds(image));
+            QVERIFY2(stray.isEmpty(),
+                     qPrintable(QStringLiteral("round the dialog %1: %2").arg(round).arg(stray)));
+            QVERIFY(weston.Type(QStringLiteral("Return")));
+            QTest::qWait(KeyboardsTurn);
+            HeldOnce black;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                black([&] { return (stray = StrayPixel(Output())).isEmpty(); }),
+                qPrintable(QStringLiteral("after the dialog %1: %2").arg(round).arg(stray)), 10000);
+        }
+        QVERIFY(weston.Type(QStringLiteral("Escape")));
+        const QString ended = program.EndedWell(10000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    }
+
+    // The client area of the dialog is the one it has on X11, pixel for pixel
+    // and the buttons whole; the frame drawn here lies round it, the caption
+    // bar with its close box above it.
+    void dialogClientAreaIsAsOnX11_data() { AddShells(); }
+    void dialogClientAreaIsAsOnX11() {
+        QFETCH(QString, shell);
+        QFETCH(QString, renderer);
+        QString failure;
+        const QImage client = X11DialogClient(&failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        Weston weston(shell, renderer);
+        Client program;
+        const QString showing = ShowOn(weston, program);
+        QVERIFY2(showing.isEmpty(), qPrintable(showing));
+        QVERIFY(weston.Type(QStringLiteral("a")));
+        // Its caption and the focus frame come once the shell has configured it.
+        QImage image;
+        QRect dialog;
+        QPoint at;
+        const auto found = [&] {
+            image = Output();
+            dialog = DialogBounds(image);
+            at = FindWithin(image, dialog, client);
+            return at.x() >= 0;
+        };
+        HeldOnce shown;
+        QTRY_VERIFY_WITH_TIMEOUT(shown([] { return IsTheDialog(DialogBounds(Output())); }), 10000);
+        HeldOnce seen;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            seen(found),
+            qPrintable(QStringLiteral("X11's client area of %1x%2 is nowhere in "
+                                      "the dialog at %3")
+                           .arg(client.width())
+                           .arg(client.height())
+                           .arg(Describe(dialog))),
+            10000);
+        const QRect inside(at, client.size());
+        const QList<QRect> marks = CaptionMarks(image, dialog);
+        QVERIFY2(inside.left() > dialog.left() && inside.right() < dialog.right() &&
+                     inside.bottom() < dialog.bottom() && marks.size() == 1 &&
+                     marks.front().bottom() < inside.top(),
+                 qPrintable(QStringLiteral("client area at %1 in the dialog at %2")
+                                .arg(Describe(inside), Describe(dialog))));
+
+        QVERIFY(weston.Type(QStringLiteral("Return")));
+        HeldOnce closed;
+        QTRY_VERIFY_WITH_TIMEOUT(closed([] { return DialogBounds(Output()).isNull(); }), 10000);
+        QTest::qWait(KeyboardsTurn);
+        QVERIFY(weston.Type(QStringLiteral("Escape")));
+        const QString ended = program.EndedWell(10000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    }
+
+    // A window that has the keyboard already when it asks for it is left as
+    // it is: not presented again, its one surface kept. Weston hands the
+    // keyboard back to no window of the program's when a box closes, so a
+    // client of the test's own asks for it while it has it.
+    void windowWithTheKeyboardIsNotPresentedAgain_data() { AddShells(); }
+    void windowWithTheKeyboardIsNotPresentedAgain() {
+        QFETCH(QString, shell);
+        QFETCH(QString, renderer);
+        Weston weston(shell, renderer);
+        const QString notReady = weston.WaitUntilReady();
+        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
+        Client probe;
+        probe.Start(weston, QStringLiteral(KEYBOARD_PROBE));
+        const QString ended = probe.EndedWell(30000);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
 
     // When the dialog or an error box closes the keyboard goes back to the
@@ -507,16 +730,14 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(QString, remembered);
         Weston weston(shell);
-        const QString notReady = weston.WaitUntilReady();
-        QVERIFY2(notReady.isEmpty(), qPrintable(notReady));
         Client program;
-        const QString drawing = program.StartShowing(weston);
-        QVERIFY2(drawing.isEmpty(), qPrintable(drawing));
+        const QString showing = ShowOn(weston, program);
+        QVERIFY2(showing.isEmpty(), qPrintable(showing));
 
         const auto shows = [](const QString& what) {
             const QRect bounds = DialogBounds(Output());
             if (what == QLatin1String("drawing")) return bounds.isNull();
-            const bool chooser = bounds.height() > 250; // the dialog is 191 pixels high
+            const bool chooser = bounds.height() > 250; // the dialog is 224 pixels high
             return bounds.width() > 100 && chooser == (what == QLatin1String("chooser"));
         };
         for (const QString& step : keys) {
@@ -527,7 +748,8 @@ private slots:
                 QVERIFY(weston.Type(keys));
             const QString what = step.section(QLatin1Char('>'), 1);
             if (what.isEmpty()) continue;
-            QTRY_VERIFY2_WITH_TIMEOUT(shows(what), qPrintable(step), 10000);
+            HeldOnce shown;
+            QTRY_VERIFY2_WITH_TIMEOUT(shown([&] { return shows(what); }), qPrintable(step), 10000);
             QTest::qWait(KeyboardsTurn);
         }
         // Escape ends the program once the drawing has the keyboard.
