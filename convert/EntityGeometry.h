@@ -51,6 +51,7 @@ private:
     std::unordered_set<EdgeKey, EdgeHash> edges_;
 
     std::vector<Vec2> control_;
+    std::vector<Vec2> path_; // a leader's or MLINE's polyline, placed
     std::vector<double> knots_;
     std::vector<Vec3> fit_;
 };
