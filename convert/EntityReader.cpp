@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace plimsek::convert {
 
@@ -317,35 +318,83 @@ private:
         }
     }
 
-    // Of the header, only what sizes a leader's arrowhead: $DIMASZ, scaled by
-    // $DIMSCALE (0 there stands for a scale CAD programs work out, taken as
-    // 1); without it the default of the units $MEASUREMENT names.
+    // Of the header, only what sizes a leader's arrowhead where its
+    // dimension style does not: $DIMASZ and $DIMSCALE, and $MEASUREMENT,
+    // whose units give the default size.
     void header() {
         std::string variable;
-        double size = -1, scale = 1;
-        bool metric = false;
         while (!sectionEnds()) {
             if (code_ == 9)
                 variable = Key(word());
             else if (code_ == 40 && variable == "$DIMASZ")
-                size = number();
+                header_.size = number();
             else if (code_ == 40 && variable == "$DIMSCALE")
-                scale = number();
+                header_.scale = number();
             else if (code_ == 70 && variable == "$MEASUREMENT")
-                metric = integer() == 1;
+                metric_ = integer() == 1;
             next();
         }
-        if (!(scale > 0 && scale < MostScale)) scale = 1;
-        if (!(size >= 0 && size < MostScale))
-            size = metric ? DrawingData::MetricArrowSize : DrawingData::ImperialArrowSize;
-        data_.arrowSize = size * scale;
+        data_.arrowSize = arrowSize(header_);
+    }
+
+    // A leader's arrowhead as its dimension style, or the header, gives it;
+    // a style's DIMLDRBLK names the block record of an arrowhead drawn as a block.
+    struct ArrowStyle {
+        std::optional<double> size, scale; // DIMASZ, DIMSCALE
+        std::string block;                 // its handle, in upper case; none: a closed filled arrow
+        void over(const ArrowStyle& o) {
+            if (o.size) size = o.size;
+            if (o.scale) scale = o.scale;
+            if (!o.block.empty()) block = o.block;
+        }
+    };
+    // DIMSCALE 0 stands for a scale CAD programs work out from a viewport: 1 here.
+    double arrowSize(const ArrowStyle& style) const {
+        const double size = style.size.value_or(-1), scale = style.scale.value_or(1);
+        const double sane =
+            size >= 0 && size < MostScale
+                ? size
+                : (metric_ ? DrawingData::MetricArrowSize : DrawingData::ImperialArrowSize);
+        return sane * (scale > 0 && scale < MostScale ? scale : 1);
     }
     // Beyond any drawing's arrowheads; their product stays finite.
     static constexpr double MostScale = 1e100;
 
-    // Only the layer table matters: which layers are off or frozen.
+    // Of the tables, which layers are off or frozen, the dimension styles'
+    // arrowheads, and the block records' names, which the styles name by handle.
     void tables() {
-        eachRecord("LAYER", [this] { layer(); });
+        while (!sectionEnds()) {
+            const std::string_view record = code_ == 0 ? word() : std::string_view{};
+            if (record == "LAYER")
+                layer();
+            else if (record == "DIMSTYLE")
+                dimensionStyle();
+            else if (record == "BLOCK_RECORD")
+                blockRecord();
+            else
+                next();
+        }
+    }
+
+    void dimensionStyle() {
+        std::string name;
+        ArrowStyle style;
+        while (field()) {
+            if (code_ == 2) name = Key(word());
+            if (code_ == 41) style.size = number();
+            if (code_ == 40) style.scale = number();
+            if (code_ == 341) style.block = Key(word());
+        }
+        dimensionStyles_.emplace(name, style);
+    }
+
+    void blockRecord() {
+        std::string handle, name;
+        while (field()) {
+            if (code_ == 5) handle = Key(word());
+            if (code_ == 2) name = std::string(word());
+        }
+        if (!handle.empty()) blockRecords_.emplace(handle.substr(0, 64), name);
     }
 
     void layer() {
@@ -726,28 +775,76 @@ private:
     static constexpr std::string_view NoName = "\n";
 
     // A LEADER's vertices (code 10) in world coordinates, an arrowhead at the
-    // first unless code 71 is 0, in the plane of its extrusion.
+    // first unless code 71 is 0, in the plane of its extrusion, as its
+    // dimension style (code 3) and that style's overrides in its extended
+    // data say: a closed filled arrow, or a block.
     void leader(EntityList& list, bool inBlock) {
         Common c;
         path_.clear();
         bool arrowhead = true;
         Vec3 normal{0, 0, 1};
+        ArrowStyle style = header_, overrides;
+        bool inOverrides = false;
+        int key = -1; // of the override whose value comes next
         while (field()) {
             if (listPoint(path_, 10)) continue;
-            if (code_ == 71)
+            if (code_ == 71) {
                 arrowhead = integer() != 0;
-            else if (code_ == 210)
-                normal.x = number();
-            else if (code_ == 220)
-                normal.y = number();
-            else if (code_ == 230)
-                normal.z = number();
-            else
+            } else if (code_ >= 210 && code_ <= 230 && code_ % 10 == 0) {
+                Axis(normal, (code_ - 210) / 10) = number();
+            } else if (code_ == 3) {
+                if (const auto it = dimensionStyles_.find(Key(word()));
+                    it != dimensionStyles_.end())
+                    style.over(it->second);
+            } else if (code_ == 1001) {
+                inOverrides = false;
+            } else if (code_ == 1000) {
+                inOverrides = word() == "DSTYLE";
+            } else if (inOverrides && code_ > 1002 && key < 0) {
+                key = static_cast<int>(integer()); // 1070: which variable
+            } else if (inOverrides && code_ > 1002) {
+                if (key == 41) overrides.size = number();
+                if (key == 40) overrides.scale = number();
+                if (key == 341) overrides.block = Key(word());
+                key = -1;
+            } else {
                 common(c);
+            }
         }
-        const std::size_t first = beginPaths(list, arrowhead ? data_.arrowSize : 0, normal);
+        style.over(overrides);
+        const double size = arrowhead ? arrowSize(style) : 0;
+        const bool asBlock = size > 0 && arrowBlock(list, inBlock, c, style.block, size, normal);
+        const std::size_t first = beginPaths(list, asBlock ? 0 : size, normal);
         addPath(list, path_);
         endPaths(list, inBlock, c, first, 1);
+    }
+
+    // An arrowhead that is a block, placed as an INSERT before its leader:
+    // at the first vertex, `size` to the block's unit, turned to point along
+    // the first segment, in the leader's plane. False, adding nothing, for
+    // no block of that handle, or no segment to point along.
+    bool arrowBlock(EntityList& list, bool inBlock, const Common& c, const std::string& handle,
+                    double size, Vec3 normal) {
+        const auto record = blockRecords_.find(handle);
+        if (handle.empty() || record == blockRecords_.end() || path_.size() < 6) return false;
+        const Transform ocs = ObjectCoordinates(normal);
+        auto inPlane = [&ocs](Vec3 v) {
+            auto dot = [&v](Vec3 u) { return v.x * u.x + v.y * u.y + v.z * u.z; };
+            return Vec3{dot(ocs.ux), dot(ocs.uy), dot(ocs.uz)};
+        };
+        const Vec3 tip{path_[0], path_[1], path_[2]};
+        for (std::size_t i = 3; i + 2 < path_.size(); i += 3) {
+            const Vec3 back = inPlane(tip - Vec3{path_[i], path_[i + 1], path_[i + 2]});
+            if (back.x == 0 && back.y == 0) continue;
+            const Vec3 at = inPlane(tip);
+            const double angle = std::atan2(back.y, back.x) * 180 / std::numbers::pi;
+            const std::array<double, 14> n{at.x, at.y, at.z, size, size,     size,     angle,
+                                           1,    1,    0,    0,    normal.x, normal.y, normal.z};
+            add(list, inBlock, c, Kind::Insert, append(list, n), 0, 0,
+                static_cast<std::uint32_t>(blockIndex(record->second)));
+            return true;
+        }
+        return false;
     }
 
     // A MULTILEADER's leader lines, in world coordinates, from its context
@@ -1113,6 +1210,12 @@ private:
     // A leader's or an MLINE's points; an MLINE's element offsets and one line of it.
     std::vector<double> path_, offsets_, line_;
     std::vector<Branch> branches_; // a MULTILEADER's leaders
+    // Leaders' arrowheads: the header's, each dimension style's by its name
+    // in upper case, and the block records' names by their handles.
+    ArrowStyle header_;
+    bool metric_ = false;
+    std::unordered_map<std::string, ArrowStyle> dimensionStyles_;
+    std::unordered_map<std::string, std::string> blockRecords_;
 };
 
 } // namespace

@@ -5,13 +5,15 @@ plimsek-convert's own reading: the same pieces in the same text form as
 
     tests/convert/ezdxf_pieces.py [--share S] IN.dxf > pieces.txt
 
-Every LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE and 2D or 3D POLYLINE of
-the model space is one piece, in the drawing's own units, with block
-references expanded (MINSERT grids too), object coordinate systems applied
-and curves flattened. Left out, as the converter leaves them out: text,
-dimensions, hatches, solids, faces, meshes, points and every other kind,
-paper space, entities marked invisible and those whose layer is off or
-frozen. An entity on layer 0 inside a block takes the layer of its block
+Every LINE, ARC, CIRCLE, ELLIPSE, SPLINE, HELIX, LWPOLYLINE and 2D or 3D
+POLYLINE of the model space is one piece, in the drawing's own units, with
+block references expanded (MINSERT grids too), object coordinate systems
+applied and curves flattened; a SOLID or TRACE is the closed outline of its
+corners. DIMENSION, LEADER, MULTILEADER and MLINE are what ezdxf makes of
+them (their virtual entities): a dimension's block, leader lines and their
+arrowheads, an MLINE's element lines. Left out, as the converter leaves them
+out: text, hatches, faces, meshes, points and every other kind, paper space,
+entities marked invisible and those whose layer is off or frozen. An entity on layer 0 inside a block takes the layer of its block
 reference, and a block reference on a frozen layer hides all of its block.
 
 Curves are flattened to a tenth of the converter's tolerance (0.05 % of the
@@ -28,8 +30,12 @@ from ezdxf.math import OCS, ConstructionArc, Vec3, bulge_to_arc, ellipse_param_s
 
 # The converter flattens to this share of the drawing's larger side.
 CONVERTER_TOLERANCE = 0.0005
-CURVES = {"ARC", "CIRCLE", "ELLIPSE", "SPLINE"}
-DRAWN = {"LINE", "LWPOLYLINE", "POLYLINE"} | CURVES
+CURVES = {"ARC", "CIRCLE", "ELLIPSE", "SPLINE", "HELIX"}
+OUTLINES = {"SOLID", "TRACE"}
+DRAWN = {"LINE", "LWPOLYLINE", "POLYLINE"} | CURVES | OUTLINES
+# Drawn as the entities ezdxf breaks them into; a dimension, like a block
+# reference, hides all of its block on a frozen layer.
+ANNOTATIONS = {"DIMENSION", "LEADER", "MULTILEADER", "MLINE"}
 POLYLINE_SPLINE_FIT = 4
 POLYLINE_3D = 8
 VERTEX_SPLINE_FRAME = 16
@@ -98,6 +104,8 @@ class Walk:
                 self.leave_out("invisible")
             elif kind == "INSERT":
                 yield from self._insert(entity, layer, blocks)
+            elif kind in ANNOTATIONS:
+                yield from self._annotation(entity, layer, blocks)
             elif kind not in DRAWN or (kind == "POLYLINE" and not polyline_is_a_line(entity)):
                 self.leave_out(kind)
             elif layer.upper() in self.hidden_layers:
@@ -115,6 +123,24 @@ class Walk:
         if insert.block() is None:
             raise DrawingError(f"no block {name}")
         yield from self._walk(insert.virtual_entities(), layer, blocks + (name,))
+
+
+    def _annotation(self, entity, layer, blocks):
+        if layer.upper() in self.frozen_layers:
+            self.leave_out("hidden layer")
+            return
+        # A dimension copied out of a block reference holds its block's content itself.
+        if (entity.dxftype() == "DIMENSION" and not entity.virtual_block_content
+                and entity.get_geometry_block() is None):
+            self.leave_out("dimension without its block")
+            return
+        try:
+            parts = list(entity.virtual_entities())
+        except (ValueError, ZeroDivisionError, ezdxf.DXFError) as error:
+            # ezdxf refuses a leader of one vertex, a style that is missing, ...
+            self.leave_out(f"{entity.dxftype()} ezdxf cannot break up ({type(error).__name__})")
+            return
+        yield from self._walk(parts, layer, blocks)
 
 
 def polyline_is_a_line(polyline):
@@ -189,13 +215,15 @@ def piece(entity, tolerance):
     kind = entity.dxftype()
     if kind == "LINE":
         return [(entity.dxf.start.x, entity.dxf.start.y), (entity.dxf.end.x, entity.dxf.end.y)]
+    if kind in OUTLINES:
+        return [(p.x, p.y) for p in entity.wcs_vertices(close=True)]
     if tolerance is None:
         tolerance = own_size(entity) * 1e-3 or 1e-9
     if kind in ("ARC", "CIRCLE"):
         return arc_points(entity, tolerance)
     if kind == "ELLIPSE":
         return ellipse_points(entity, tolerance)
-    if kind == "SPLINE":
+    if kind in ("SPLINE", "HELIX"):
         return [(p.x, p.y) for p in entity.flattening(tolerance)]
     if kind == "LWPOLYLINE":
         return lwpolyline_points(entity, tolerance)
@@ -208,7 +236,7 @@ def own_size(entity):
         return abs(entity.dxf.radius)
     if kind == "ELLIPSE":
         return Vec3(entity.dxf.major_axis).magnitude
-    if kind == "SPLINE":
+    if kind in ("SPLINE", "HELIX"):
         points = list(entity.control_points) or list(entity.fit_points)
         if not points:
             return 0.0

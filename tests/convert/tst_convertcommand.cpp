@@ -415,7 +415,8 @@ private slots:
         QTest::addColumn<QByteArray>("drawing");
         QTest::addColumn<QByteArray>("err");
         QTest::addColumn<QList<Points>>("runs");
-        // The leader's arrowhead: $DIMASZ 2 x $DIMSCALE 1.5 long, along (1, 2).
+        // The leader's arrowhead: its override's DIMASZ 2 x its style's DIMSCALE
+        // 1.5 long (the header's $DIMASZ 5 is not its own), along (1, 2).
         const QPointF tip(70, 30), along = QPointF(1, 2) / std::sqrt(5.0);
         const QPointF base = tip + 3 * along, side = 0.5 * QPointF(-along.y(), along.x());
         // A dimension's arrowhead: the closed filled arrow block, a quarter in size.

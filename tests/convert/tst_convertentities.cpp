@@ -316,6 +316,26 @@ private slots:
         QTest::newRow("LEADER without an arrowhead (71 = 0)")
             << header + Drawing("0|LEADER|8|0|71|0|10|0|20|0|10|3|20|4|")
             << Expected{{P(0, 0), P(3, 4)}};
+        // The leader's own dimension style (code 3) sizes it before the
+        // header, and an override of the style in its extended data before
+        // both; a style's DIMLDRBLK draws a block of its record instead.
+        const QByteArray styles =
+            Dxf("0|SECTION|2|TABLES|0|TABLE|2|DIMSTYLE|0|DIMSTYLE|105|1A|2|Leaders|70|0|40|1.5|"
+                "41|0.5|341|2B|0|ENDTAB|0|TABLE|2|BLOCK_RECORD|0|BLOCK_RECORD|5|2b|2|ARROW|"
+                "0|ENDTAB|0|ENDSEC|");
+        QTest::newRow("LEADER, its style's scale and an override's size, no block")
+            << styles + Drawing("0|LEADER|8|0|3|LEADERS|10|0|20|0|10|3|20|4|1001|ACAD|1000|DSTYLE|"
+                                "1002|{|1070|41|1040|2|1070|341|1005|0|1002|}|")
+            << Expected{{P(0, 0), P(3, 4)},
+                        {P(0, 0), P(1.8 - 0.4, 2.4 + 0.3), P(1.8 + 0.4, 2.4 - 0.3), P(0, 0)}};
+        // The block points along +x at its origin: turned to point down the
+        // leader at its tip, 0.5 x 1.5 to a unit.
+        QTest::newRow("LEADER, its arrowhead a block")
+            << styles + Drawing("0|LEADER|8|0|3|Leaders|10|0|20|0|10|0|20|10|",
+                                BlockText("ARROW", "10|0|20|0",
+                                          "0|LINE|8|0|10|-1|20|0.5|11|0|21|0|"
+                                          "0|LINE|8|0|10|0|20|0|11|-1|21|-0.5|"))
+            << Expected{{P(0.375, 0.75), P(0, 0)}, {P(0, 0), P(-0.375, 0.75)}, {P(0, 0), P(0, 10)}};
         // Two lines of one leader, each on to the leader's last point and
         // along its dogleg (2 along (1, 0)), each with an arrowhead of the
         // context's size (140); the context's own code 10 is its text's.
