@@ -226,7 +226,7 @@ bool PathsAreSane(const Entity& e, std::span<const double> n, const Transform& p
     return sane;
 }
 
-// Calls `piece(points, count)` for each polyline of a Paths entity of two
+// Calls `piece(points)` for each polyline of a Paths entity of two
 // vertices or more, placed, and for each arrowhead after its polyline.
 template <class Piece>
 void EachPathPiece(const Entity& e, std::span<const double> n, const Transform& placed,
