@@ -104,10 +104,15 @@ double NonFinite(std::string_view text, double v) {
     text = Trimmed(text);
     const bool negative = text.starts_with('-');
     if (negative || text.starts_with('+')) text.remove_prefix(1);
-    if (text.size() > 8) return v;
-    std::string word(text);
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // A zero as written ("0", "0.0"), nearly every time this is asked, is
+    // told at its first character: every zero coordinate of a drawing asks.
+    if (text.empty() || text.size() > 8 || (text[0] >= '0' && text[0] <= '9') || text[0] == '.')
+        return v;
+    char lower[8];
+    for (std::size_t i = 0; i < text.size(); ++i)
+        lower[i] =
+            text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    const std::string_view word(lower, text.size());
     if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
     if (word == "inf" || word == "infinity")
         return negative ? -std::numeric_limits<double>::infinity()
