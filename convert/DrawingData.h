@@ -57,8 +57,8 @@ enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
 //                12, 13 (the outline runs 10, 11, 13, 12), extrusion (3)
 // - Paths:       arrowhead size (0: none), the plane's normal (3), then
 //                `detail` polylines, each its vertex count and x y z per
-//                vertex; `count` the numbers after the normal. The arrowhead
-//                points at the first polyline's first vertex
+//                vertex; `count` the numbers after the normal. Each polyline
+//                has an arrowhead at its first vertex
 // - Insert:      insertion point (3), scale (3), rotation in degrees, columns,
 //                rows, column and row spacing, extrusion (3); `detail` is the
 //                block. Of a DIMENSION (flag Dimension): the point its block is
@@ -165,12 +165,6 @@ struct DrawingData {
     std::map<std::string, std::string> layoutNames;
     // The file ends before its EOF marker: cut off, perhaps in its entities.
     bool endsEarly = false;
-
-    // A leader's arrowhead size, from the header ($DIMASZ x $DIMSCALE), which
-    // comes before the entities; CAD programs' own default without one.
-    double arrowSize = ImperialArrowSize;
-    static constexpr double ImperialArrowSize = 0.18;
-    static constexpr double MetricArrowSize = 2.5;
 
     // Whether the display, which reads every VERTEX line wherever it stands,
     // would see other points than the model space's polylines: a polyline in a

@@ -339,7 +339,6 @@ private:
                 metric_ = integer() == 1;
             next();
         }
-        data_.arrowSize = arrowSize(header_);
     }
 
     // A leader's arrowhead as its dimension style, or the header, gives it;
@@ -357,11 +356,12 @@ private:
     double arrowSize(const ArrowStyle& style) const {
         const double size = style.size.value_or(-1), scale = style.scale.value_or(1);
         const double sane =
-            size >= 0 && size < MostScale
-                ? size
-                : (metric_ ? DrawingData::MetricArrowSize : DrawingData::ImperialArrowSize);
+            size >= 0 && size < MostScale ? size : (metric_ ? MetricArrowSize : ImperialArrowSize);
         return sane * (scale > 0 && scale < MostScale ? scale : 1);
     }
+    // CAD programs' own sizes where nothing gives one, in inches or millimetres.
+    static constexpr double ImperialArrowSize = 0.18;
+    static constexpr double MetricArrowSize = 2.5;
     // Beyond any drawing's arrowheads; their product stays finite.
     static constexpr double MostScale = 1e100;
 
@@ -864,7 +864,7 @@ private:
             if (!multileaderField(m)) common(c);
         const double size = m.contextArrow >= 0  ? m.contextArrow
                             : m.entityArrow >= 0 ? m.entityArrow
-                                                 : data_.arrowSize;
+                                                 : arrowSize(header_);
         const std::size_t first = beginPaths(list, size, Cross(m.planeX, m.planeY));
         std::uint32_t paths = 0;
         for (Branch& b : branches_) {
