@@ -9,10 +9,11 @@ Every LINE, ARC, CIRCLE, ELLIPSE, SPLINE, HELIX, LWPOLYLINE and 2D or 3D
 POLYLINE of the model space is one piece, in the drawing's own units, with
 block references expanded (MINSERT grids too), object coordinate systems
 applied and curves flattened; a SOLID or TRACE is the closed outline of its
-corners. DIMENSION, LEADER, MULTILEADER and MLINE are what ezdxf makes of
+corners, and each visible edge of a 3DFACE (and of the faces ezdxf makes of a
+polyface or polygon mesh) a piece of its own, seen from above. DIMENSION, LEADER, MULTILEADER and MLINE are what ezdxf makes of
 them (their virtual entities): a dimension's block, leader lines and their
 arrowheads, an MLINE's element lines. Left out, as the converter leaves them
-out: text, hatches, faces, meshes, points and every other kind, paper space,
+out: text, hatches, MESH entities, points and every other kind, paper space,
 entities marked invisible and those whose layer is off or frozen. An entity on layer 0 inside a block takes the layer of its block
 reference, and a block reference on a frozen layer hides all of its block.
 
@@ -32,7 +33,7 @@ from ezdxf.math import OCS, ConstructionArc, Vec3, bulge_to_arc, ellipse_param_s
 CONVERTER_TOLERANCE = 0.0005
 CURVES = {"ARC", "CIRCLE", "ELLIPSE", "SPLINE", "HELIX"}
 OUTLINES = {"SOLID", "TRACE"}
-DRAWN = {"LINE", "LWPOLYLINE", "POLYLINE"} | CURVES | OUTLINES
+DRAWN = {"LINE", "LWPOLYLINE", "POLYLINE", "3DFACE"} | CURVES | OUTLINES
 # Drawn as the entities ezdxf breaks them into; a dimension, like a block
 # reference, hides all of its block on a frozen layer.
 ANNOTATIONS = {"DIMENSION", "LEADER", "MULTILEADER", "MLINE"}
@@ -106,6 +107,9 @@ class Walk:
                 yield from self._insert(entity, layer, blocks)
             elif kind in ANNOTATIONS:
                 yield from self._annotation(entity, layer, blocks)
+            elif kind == "POLYLINE" and (entity.is_poly_face_mesh or entity.is_polygon_mesh):
+                # Its faces, which ezdxf makes 3DFACEs of, their invisible edges flagged.
+                yield from self._walk(entity.virtual_entities(), layer, blocks)
             elif kind not in DRAWN or (kind == "POLYLINE" and not polyline_is_a_line(entity)):
                 self.leave_out(kind)
             elif layer.upper() in self.hidden_layers:
@@ -209,6 +213,17 @@ def polyline_points(e, sagitta):
     return bulged_points(points, elevation, e.dxf.get("extrusion", (0, 0, 1)), sagitta)
 
 
+def entity_pieces(entity, tolerance):
+    """The entity's pieces: one, but for a 3DFACE, whose visible edges are
+    each a piece of its own."""
+    if entity.dxftype() != "3DFACE":
+        return [piece(entity, tolerance)]
+    dxf = entity.dxf
+    corners = [dxf.vtx0, dxf.vtx1, dxf.vtx2, dxf.get("vtx3", dxf.vtx2)]
+    return [[(corners[i].x, corners[i].y), (corners[(i + 1) % 4].x, corners[(i + 1) % 4].y)]
+            for i, visible in enumerate(entity.get_edges_visibility()) if visible]
+
+
 def piece(entity, tolerance):
     """The entity's points in world x and y, curves flattened to `tolerance`,
     or to a thousandth of the entity's own size when `tolerance` is None."""
@@ -265,9 +280,9 @@ def drawing_pieces(filename, share=CONVERTER_TOLERANCE / 10):
     `share` of its larger side, which a rough first flattening finds."""
     walk = Walk(read_drawing(filename))
     entities = list(walk.entities())
-    side = larger_side([piece(e, None) for e in entities])
+    side = larger_side([p for e in entities for p in entity_pieces(e, None)])
     tolerance = side * share if side > 0 else None
-    pieces = [p for p in (piece(e, tolerance) for e in entities) if p]
+    pieces = [p for e in entities for p in entity_pieces(e, tolerance) if p]
     return pieces, walk.left_out, side
 
 
