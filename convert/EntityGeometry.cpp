@@ -163,18 +163,17 @@ void EachEdge(const Entity& e, std::span<const double> n, const Transform& place
     }
 }
 
-// A SOLID's or TRACE's outline once placed, closed: its corners in the order
-// of codes 10, 11, 13, 12, which runs round it; a corner that looks the same
-// as the one before (a three-cornered SOLID's last) once. The count of points.
-std::size_t SolidOutline(std::span<const double> n, const Transform& placed,
-                         std::array<Vec2, 5>& outline) {
+// Appends a SOLID's or TRACE's outline once placed, closed: its corners in
+// the order of codes 10, 11, 13, 12, which runs round it; a corner that looks
+// the same as the one before (a three-cornered SOLID's last) once.
+void AppendSolidOutline(std::span<const double> n, const Transform& placed,
+                        std::vector<Vec2>& out) {
     const Transform world = placed * ObjectCoordinates(At(&n[12]));
-    std::size_t count = 0;
+    const std::size_t first = out.size();
     for (const std::size_t corner : {0, 1, 3, 2, 0}) {
         const Vec2 p = Xy(world.point(At(&n[3 * corner])));
-        if (count == 0 || !(p == outline[count - 1])) outline[count++] = p;
+        if (out.size() == first || !(p == out.back())) out.push_back(p);
     }
-    return count;
 }
 
 // Calls `path(points)` for each polyline of a Paths entity, x y z a vertex.
@@ -363,12 +362,9 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
             out.push_back(b);
         });
         break;
-    case Kind::Solid: {
-        std::array<Vec2, 5> outline;
-        const std::size_t count = SolidOutline(n, placed, outline);
-        out.insert(out.end(), outline.begin(), outline.begin() + count);
+    case Kind::Solid:
+        AppendSolidOutline(n, placed, out);
         break;
-    }
     case Kind::Paths:
         if (!PathsAreSane(e, n, placed)) return false;
         EachPathPiece(e, n, placed, path_, [&out](std::span<const Vec2> piece) {
@@ -433,12 +429,9 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
         if (!WireframeIsSane(e, n, placed)) return false;
         EachEdge(e, n, placed, [this, &out](Vec2 a, Vec2 b) { edge(a, b, out); });
         break;
-    case Kind::Solid: {
-        std::array<Vec2, 5> outline;
-        const std::size_t count = SolidOutline(n, placed, outline);
-        points.insert(points.end(), outline.begin(), outline.begin() + count);
+    case Kind::Solid:
+        AppendSolidOutline(n, placed, points);
         break;
-    }
     case Kind::Paths:
         if (!PathsAreSane(e, n, placed)) return false;
         EachPathPiece(e, n, placed, path_, [&out](std::span<const Vec2> piece) {
