@@ -38,8 +38,6 @@ constexpr std::array NotLines = {"TEXT"sv,
                                  "MTEXT"sv,
                                  "ATTRIB"sv,
                                  "ATTDEF"sv,
-                                 "ARC_DIMENSION"sv,
-                                 "LARGE_RADIAL_DIMENSION"sv,
                                  "HATCH"sv,
                                  "MPOLYGON"sv,
                                  "POINT"sv,
@@ -516,7 +514,8 @@ private:
             spline(list, inBlock);
         else if (name == "SOLID" || name == "TRACE")
             solid(list, inBlock);
-        else if (name == "DIMENSION")
+        else if (name == "DIMENSION" || name == "ARC_DIMENSION" ||
+                 name == "LARGE_RADIAL_DIMENSION") // dimensions of their own kind
             dimension(list, inBlock);
         else if (name == "LEADER")
             leader(list, inBlock);

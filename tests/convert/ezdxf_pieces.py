@@ -36,7 +36,8 @@ OUTLINES = {"SOLID", "TRACE"}
 DRAWN = {"LINE", "LWPOLYLINE", "POLYLINE", "3DFACE"} | CURVES | OUTLINES
 # Drawn as the entities ezdxf breaks them into; a dimension, like a block
 # reference, hides all of its block on a frozen layer.
-ANNOTATIONS = {"DIMENSION", "LEADER", "MULTILEADER", "MLINE"}
+ANNOTATIONS = {"DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "LEADER", "MULTILEADER",
+               "MLINE"}
 POLYLINE_SPLINE_FIT = 4
 POLYLINE_3D = 8
 VERTEX_SPLINE_FRAME = 16
@@ -134,7 +135,7 @@ class Walk:
             self.leave_out("hidden layer")
             return
         # A dimension copied out of a block reference holds its block's content itself.
-        if (entity.dxftype() == "DIMENSION" and not entity.virtual_block_content
+        if (entity.dxftype().endswith("DIMENSION") and not entity.virtual_block_content
                 and entity.get_geometry_block() is None):
             self.leave_out("dimension without its block")
             return

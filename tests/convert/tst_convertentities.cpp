@@ -290,6 +290,14 @@ private slots:
         QTest::newRow("DIMENSION, moved to its code 12 point in its plane, not turned")
             << Drawing("0|DIMENSION|8|0|2|*D1|12|5|22|1|32|0|210|0|220|0|230|-1|", dimensionBlock)
             << Expected{{P(-4, 1), P(-2, 2)}, {P(-2, 2), P(-3, 2.5), P(-3, 1.5), P(-2, 2)}};
+        QTest::newRow("ARC_DIMENSION and LARGE_RADIAL_DIMENSION, their blocks as a DIMENSION's")
+            << Drawing("0|ARC_DIMENSION|8|0|2|*D1|12|5|22|1|13|1|23|0|14|3|24|1|15|2|25|0|"
+                       "0|LARGE_RADIAL_DIMENSION|8|0|2|*D1|12|0|22|4|",
+                       dimensionBlock)
+            << Expected{{P(6, 1), P(8, 2)},
+                        {P(8, 2), P(7, 2.5), P(7, 1.5), P(8, 2)},
+                        {P(1, 4), P(3, 5)},
+                        {P(3, 5), P(2, 5.5), P(2, 4.5), P(3, 5)}};
         // Layer 0 in its block takes the dimension's layer, as in any block.
         QTest::newRow("DIMENSION on a layer that is off")
             << Drawing("0|DIMENSION|8|OFF|2|*D2|",
