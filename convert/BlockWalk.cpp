@@ -214,7 +214,9 @@ private:
         }
         const Block& block = data_.blocks[e.detail];
         if (!block.defined) {
-            counts_.missingBlocks = Plus(counts_.missingBlocks, times);
+            std::int64_t& missing =
+                e.has(Entity::Dimension) ? counts_.missingDimensionBlocks : counts_.missingBlocks;
+            missing = Plus(missing, times);
             return;
         }
         if (active_[e.detail]) throw ConvertError("block \"" + block.name + "\" inserts itself");
@@ -245,8 +247,10 @@ private:
                     return;
                 }
                 ++steps_;
-                list(block.entities, placed * InsertTransform(n, block.base, column, row), layer,
-                     byBlock, depth + 1, times);
+                const Transform inner = e.has(Entity::Dimension)
+                                            ? DimensionTransform(n, block.base)
+                                            : InsertTransform(n, block.base, column, row);
+                list(block.entities, placed * inner, layer, byBlock, depth + 1, times);
             }
         }
         active_[e.detail] = false;
@@ -284,6 +288,12 @@ Transform InsertTransform(const double* n, Vec3 base, int column, int row) {
     t.uy = scale.y * ocs.vector({-s, c, 0});
     t.uz = scale.z * ocs.uz;
     t.origin = ocs.point(insertion + offset) - t.vector(base);
+    return t;
+}
+
+Transform DimensionTransform(const double* n, Vec3 base) {
+    Transform t;
+    t.origin = ObjectCoordinates({n[11], n[12], n[13]}).point({n[0], n[1], n[2]}) - base;
     return t;
 }
 

@@ -28,6 +28,7 @@ struct WalkCounts {
     std::vector<std::int64_t> leftOut[3];
     std::int64_t hiddenLayers = 0;
     std::int64_t missingBlocks = 0;
+    std::int64_t missingDimensionBlocks = 0; // DIMENSIONs without their block
     std::int64_t placementsCut = 0;
     std::int64_t placed = 0; // entities handed on from blocks
     std::int64_t met = 0;    // entities met in blocks, counted or handed on, not cut
@@ -64,6 +65,11 @@ inline constexpr int MostNesting = 200;
 // base point to the insertion point, scaled, rotated, in the object
 // coordinate system of its extrusion. `numbers` as Entity describes them.
 Transform InsertTransform(const double* numbers, Vec3 base, int column, int row);
+
+// The transform of a DIMENSION's block, whose entities are where the
+// dimension shows them already: moved by the dimension's code 12 point only
+// (in the object coordinates of its extrusion), from the block's base point.
+Transform DimensionTransform(const double* numbers, Vec3 base);
 
 // Walks the model space in file order, block references expanded by one
 // recursive walk that carries the transform down. An entity is drawn when its

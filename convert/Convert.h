@@ -28,6 +28,7 @@ struct ConvertReport {
     std::int64_t paperSpace = 0;    // entities in paper space (code 67 = 1, *Paper_Space blocks)
     std::int64_t hiddenLayers = 0;  // on layers that are off or frozen, or marked invisible
     std::int64_t missingBlocks = 0; // INSERTs of blocks the file does not define
+    std::int64_t missingDimensionBlocks = 0; // DIMENSIONs whose block the file does not define
     std::int64_t unreadable = 0;    // entities whose numbers make no curve (a spline without knots)
     std::int64_t placementsCut = 0; // entities not placed because blocks placed too many
     std::int64_t placed = 0;        // entities that blocks place, not cut: drawn or counted above

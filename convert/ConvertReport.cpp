@@ -63,6 +63,7 @@ std::string ConvertReport::Describe() const {
     add(paperSpace, "in paper space");
     add(hiddenLayers, "on layers that are off or frozen, or invisible");
     add(missingBlocks, "references to blocks the file does not define");
+    add(missingDimensionBlocks, "dimensions whose block the file does not define");
     add(unreadable, "whose numbers make no curve");
     // The share a user can weigh: whether the picture lacks a little or nearly all.
     if (placementsCut > 0)

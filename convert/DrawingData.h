@@ -25,8 +25,10 @@ enum class Kind : std::uint8_t {
     Face,         // 3DFACE: a wireframe's face, its visible edges
     PolyfaceMesh, // POLYLINE of vertices and faces that index them
     PolygonMesh,  // POLYLINE of M x N vertices in rows
-    Insert,
-    LeftOut, // met by the walk only to be counted: `detail` names the kind
+    Solid,        // SOLID and TRACE: the outline of a filled quadrilateral
+    Paths,        // LEADER, MULTILEADER and MLINE: polylines of points, perhaps an arrowhead
+    Insert,       // INSERT, and DIMENSION, which places its block as one
+    LeftOut,      // met by the walk only to be counted: `detail` names the kind
 };
 
 // Why a kind is left out.
@@ -51,8 +53,17 @@ enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
 //                none), `detail` faces
 // - PolygonMesh: x y z per vertex, `count` = M x N of them, row by row;
 //                `detail` N; Closed: closed in M, ClosedAcross: closed in N
+// - Solid:       4 corners (x y z each) in the order of their codes 10, 11,
+//                12, 13 (the outline runs 10, 11, 13, 12), extrusion (3)
+// - Paths:       arrowhead size (0: none), the plane's normal (3), then
+//                `detail` polylines, each its vertex count and x y z per
+//                vertex; `count` the numbers after the normal. Each polyline
+//                has an arrowhead at its first vertex
 // - Insert:      insertion point (3), scale (3), rotation in degrees, columns,
-//                rows, column and row spacing, extrusion (3); `detail` is the block
+//                rows, column and row spacing, extrusion (3); `detail` is the
+//                block. Of a DIMENSION (flag Dimension): the point its block is
+//                moved to (code 12, in the object coordinates of its extrusion),
+//                scale 1, no rotation, one copy
 // An entity's flags below, kinds of their own sharing the bits where they can.
 using EntityFlags = std::uint16_t;
 
@@ -69,6 +80,7 @@ struct Entity {
     static constexpr EntityFlags LinetypeByBlock = 128;
     static constexpr EntityFlags LinetypeBits = LinetypeSecondary | LinetypeByBlock;
     static constexpr EntityFlags ClosedAcross = 256; // polygon meshes: closed in N
+    static constexpr EntityFlags Dimension = 512;    // an Insert that is a DIMENSION's block
 
     Kind kind = Kind::LeftOut;
     std::uint8_t reason = 0; // a LeftOutReason, for Kind::LeftOut

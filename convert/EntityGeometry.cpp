@@ -85,6 +85,10 @@ std::size_t NumberCount(const Entity& e, const EntityList& list) {
         return 3 * std::size_t{e.count} + 4 * std::size_t{e.detail};
     case Kind::PolygonMesh:
         return 3 * std::size_t{e.count};
+    case Kind::Solid:
+        return 15;
+    case Kind::Paths:
+        return 4 + std::size_t{e.count};
     case Kind::Insert:
     case Kind::LeftOut:
         return 0;
@@ -151,10 +155,90 @@ void EachEdge(const Entity& e, std::span<const double> n, const Transform& place
     case Kind::LwPolyline:
     case Kind::Polyline2d:
     case Kind::Polyline3d:
+    case Kind::Solid:
+    case Kind::Paths:
     case Kind::Insert:
     case Kind::LeftOut:
         return;
     }
+}
+
+// Appends a SOLID's or TRACE's outline once placed, closed: its corners in
+// the order of codes 10, 11, 13, 12, which runs round it; a corner that looks
+// the same as the one before (a three-cornered SOLID's last) once.
+void AppendSolidOutline(std::span<const double> n, const Transform& placed,
+                        std::vector<Vec2>& out) {
+    const Transform world = placed * ObjectCoordinates(At(&n[12]));
+    const std::size_t first = out.size();
+    for (const std::size_t corner : {0, 1, 3, 2, 0}) {
+        const Vec2 p = Xy(world.point(At(&n[3 * corner])));
+        if (out.size() == first || !(p == out.back())) out.push_back(p);
+    }
+}
+
+// Calls `path(points)` for each polyline of a Paths entity, x y z a vertex.
+template <class Path> void EachPath(const Entity& e, std::span<const double> n, Path path) {
+    std::size_t at = 4;
+    for (std::uint32_t k = 0; k < e.detail && at < n.size(); ++k) {
+        const std::size_t size = 3 * static_cast<std::size_t>(n[at]);
+        if (at + 1 + size > n.size()) return; // the reader makes none such
+        path(n.subspan(at + 1, size));
+        at += 1 + size;
+    }
+}
+
+// The closed arrowhead CAD programs draw at a leader's first vertex, as the
+// outline of its filled triangle: `size` long, pointing at the vertex from
+// the first one after it that is elsewhere, a sixth of its length to each
+// side within the plane of `normal`. False for no arrowhead: none asked, or
+// none to point along.
+bool Arrowhead(std::span<const double> path, double size, Vec3 normal, const Transform& placed,
+               std::array<Vec2, 4>& outline) {
+    if (!(size > 0)) return false;
+    const Vec3 tip = At(path.data());
+    for (std::size_t i = 3; i + 2 < path.size(); i += 3) {
+        const Vec3 towards = At(&path[i]) - tip;
+        const double length = Length(towards);
+        if (length == 0) continue;
+        const Vec3 along = (1 / length) * towards;
+        const Vec3 across = Cross(normal, along);
+        const double width = Length(across);
+        if (!(width > 1e-9 * Length(normal))) return false; // along the normal: no plane
+        const Vec3 base = tip + size * along;
+        const Vec3 side = (size / 6 / width) * across;
+        outline = {Xy(placed.point(tip)), Xy(placed.point(base + side)),
+                   Xy(placed.point(base - side)), Xy(placed.point(tip))};
+        for (const Vec2 p : outline)
+            if (!IsSane(p)) return false;
+        return true;
+    }
+    return false;
+}
+
+// Whether every vertex of a Paths entity stays within reach once placed.
+bool PathsAreSane(const Entity& e, std::span<const double> n, const Transform& placed) {
+    bool sane = true;
+    EachPath(e, n, [&](std::span<const double> path) {
+        for (std::size_t i = 0; i + 2 < path.size(); i += 3)
+            sane = sane && IsSane(Xy(placed.point(At(&path[i]))));
+    });
+    return sane;
+}
+
+// Calls `piece(points)` for each polyline of a Paths entity of two
+// vertices or more, placed, and for each arrowhead after its polyline.
+template <class Piece>
+void EachPathPiece(const Entity& e, std::span<const double> n, const Transform& placed,
+                   std::vector<Vec2>& buffer, Piece piece) {
+    EachPath(e, n, [&](std::span<const double> path) {
+        if (path.size() < 6) return;
+        buffer.clear();
+        for (std::size_t i = 0; i + 2 < path.size(); i += 3)
+            buffer.push_back(Xy(placed.point(At(&path[i]))));
+        piece(buffer);
+        std::array<Vec2, 4> arrow;
+        if (Arrowhead(path, n[0], At(&n[1]), placed, arrow)) piece(std::span<const Vec2>(arrow));
+    });
 }
 
 // Whether every vertex of a wireframe stays within reach once placed.
@@ -278,6 +362,15 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
             out.push_back(b);
         });
         break;
+    case Kind::Solid:
+        AppendSolidOutline(n, placed, out);
+        break;
+    case Kind::Paths:
+        if (!PathsAreSane(e, n, placed)) return false;
+        EachPathPiece(e, n, placed, path_, [&out](std::span<const Vec2> piece) {
+            out.insert(out.end(), piece.begin(), piece.end());
+        });
+        break;
     case Kind::Line:
     case Kind::Insert:
     case Kind::LeftOut:
@@ -335,6 +428,17 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
     case Kind::PolygonMesh:
         if (!WireframeIsSane(e, n, placed)) return false;
         EachEdge(e, n, placed, [this, &out](Vec2 a, Vec2 b) { edge(a, b, out); });
+        break;
+    case Kind::Solid:
+        AppendSolidOutline(n, placed, points);
+        break;
+    case Kind::Paths:
+        if (!PathsAreSane(e, n, placed)) return false;
+        EachPathPiece(e, n, placed, path_, [&out](std::span<const Vec2> piece) {
+            out.close();
+            out.points.insert(out.points.end(), piece.begin(), piece.end());
+            out.close();
+        });
         break;
     case Kind::Line:
     case Kind::Insert:

@@ -31,8 +31,9 @@ public:
     // (an arc of no angle). A wireframe (3DFACE, a mesh) gives the pieces of
     // its visible edges, those that follow one another in one: an edge that
     // looks, once placed, like one this geometry drew before (of another face
-    // or entity) is left out, and so is one seen end-on. False, adding
-    // nothing, as addSamples.
+    // or entity) is left out, and so is one seen end-on. A leader or an MLINE
+    // gives a piece for each of its lines, and one for each arrowhead drawn
+    // as an outline. False, adding nothing, as addSamples.
     bool flatten(const Entity& e, const EntityList& list, const Transform& placed, double tolerance,
                  Pieces& out);
 
@@ -51,6 +52,7 @@ private:
     std::unordered_set<EdgeKey, EdgeHash> edges_;
 
     std::vector<Vec2> control_;
+    std::vector<Vec2> path_; // a leader's or MLINE's polyline, placed
     std::vector<double> knots_;
     std::vector<Vec3> fit_;
 };

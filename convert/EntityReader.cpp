@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace plimsek::convert {
 
@@ -37,13 +38,8 @@ constexpr std::array NotLines = {"TEXT"sv,
                                  "MTEXT"sv,
                                  "ATTRIB"sv,
                                  "ATTDEF"sv,
-                                 "DIMENSION"sv,
-                                 "ARC_DIMENSION"sv,
-                                 "LARGE_RADIAL_DIMENSION"sv,
                                  "HATCH"sv,
                                  "MPOLYGON"sv,
-                                 "SOLID"sv,
-                                 "TRACE"sv,
                                  "POINT"sv,
                                  "MESH"sv,
                                  "POLYFACE"sv,
@@ -106,10 +102,15 @@ double NonFinite(std::string_view text, double v) {
     text = Trimmed(text);
     const bool negative = text.starts_with('-');
     if (negative || text.starts_with('+')) text.remove_prefix(1);
-    if (text.size() > 8) return v;
-    std::string word(text);
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // A zero as written ("0", "0.0"), nearly every time this is asked, is
+    // told at its first character: every zero coordinate of a drawing asks.
+    if (text.empty() || text.size() > 8 || (text[0] >= '0' && text[0] <= '9') || text[0] == '.')
+        return v;
+    char lower[8];
+    for (std::size_t i = 0; i < text.size(); ++i)
+        lower[i] =
+            text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    const std::string_view word(lower, text.size());
     if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
     if (word == "inf" || word == "infinity")
         return negative ? -std::numeric_limits<double>::infinity()
@@ -194,6 +195,24 @@ constexpr Slots FaceSlots = MakeSlots(std::array<Slot, 13>{{{10, 0},
                                                             {23, 10},
                                                             {33, 11},
                                                             {70, 12}}});
+constexpr Slots SolidSlots = MakeSlots(std::array<Slot, 15>{{{10, 0},
+                                                             {20, 1},
+                                                             {30, 2},
+                                                             {11, 3},
+                                                             {21, 4},
+                                                             {31, 5},
+                                                             {12, 6},
+                                                             {22, 7},
+                                                             {32, 8},
+                                                             {13, 9},
+                                                             {23, 10},
+                                                             {33, 11},
+                                                             {210, 12},
+                                                             {220, 13},
+                                                             {230, 14}}});
+// A DIMENSION's numbers as an INSERT's: the point its block moves to, the extrusion.
+constexpr Slots DimensionSlots =
+    MakeSlots(std::array<Slot, 6>{{{12, 0}, {22, 1}, {32, 2}, {210, 11}, {220, 12}, {230, 13}}});
 constexpr Slots PolylineSlots = MakeSlots(
     std::array<Slot, 7>{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}, {71, 5}, {72, 6}}});
 constexpr Slots VertexSlots = MakeSlots(std::array<Slot, 9>{
@@ -274,7 +293,9 @@ private:
         if (code_ != 2) return;
         const std::string name = Key(word());
         next();
-        if (name == "TABLES")
+        if (name == "HEADER")
+            header();
+        else if (name == "TABLES")
             tables();
         else if (name == "BLOCKS")
             blocks();
@@ -300,9 +321,83 @@ private:
         }
     }
 
-    // Only the layer table matters: which layers are off or frozen.
+    // Of the header, only what sizes a leader's arrowhead where its
+    // dimension style does not: $DIMASZ and $DIMSCALE, and $MEASUREMENT,
+    // whose units give the default size.
+    void header() {
+        std::string variable;
+        while (!sectionEnds()) {
+            if (code_ == 9)
+                variable = Key(word());
+            else if (code_ == 40 && variable == "$DIMASZ")
+                header_.size = number();
+            else if (code_ == 40 && variable == "$DIMSCALE")
+                header_.scale = number();
+            else if (code_ == 70 && variable == "$MEASUREMENT")
+                metric_ = integer() == 1;
+            next();
+        }
+    }
+
+    // A leader's arrowhead as its dimension style, or the header, gives it;
+    // a style's DIMLDRBLK names the block record of an arrowhead drawn as a block.
+    struct ArrowStyle {
+        std::optional<double> size, scale; // DIMASZ, DIMSCALE
+        std::string block;                 // its handle, in upper case; none: a closed filled arrow
+        void over(const ArrowStyle& o) {
+            if (o.size) size = o.size;
+            if (o.scale) scale = o.scale;
+            if (!o.block.empty()) block = o.block;
+        }
+    };
+    // DIMSCALE 0 stands for a scale CAD programs work out from a viewport: 1 here.
+    double arrowSize(const ArrowStyle& style) const {
+        const double size = style.size.value_or(-1), scale = style.scale.value_or(1);
+        const double sane =
+            size >= 0 && size < MostScale ? size : (metric_ ? MetricArrowSize : ImperialArrowSize);
+        return sane * (scale > 0 && scale < MostScale ? scale : 1);
+    }
+    // CAD programs' own sizes where nothing gives one, in inches or millimetres.
+    static constexpr double ImperialArrowSize = 0.18;
+    static constexpr double MetricArrowSize = 2.5;
+    // Beyond any drawing's arrowheads; their product stays finite.
+    static constexpr double MostScale = 1e100;
+
+    // Of the tables, which layers are off or frozen, the dimension styles'
+    // arrowheads, and the block records' names, which the styles name by handle.
     void tables() {
-        eachRecord("LAYER", [this] { layer(); });
+        while (!sectionEnds()) {
+            const std::string_view record = code_ == 0 ? word() : std::string_view{};
+            if (record == "LAYER")
+                layer();
+            else if (record == "DIMSTYLE")
+                dimensionStyle();
+            else if (record == "BLOCK_RECORD")
+                blockRecord();
+            else
+                next();
+        }
+    }
+
+    void dimensionStyle() {
+        std::string name;
+        ArrowStyle style;
+        while (field()) {
+            if (code_ == 2) name = Key(word());
+            if (code_ == 41) style.size = number();
+            if (code_ == 40) style.scale = number();
+            if (code_ == 341) style.block = Key(word());
+        }
+        dimensionStyles_.emplace(name, style);
+    }
+
+    void blockRecord() {
+        std::string handle, name;
+        while (field()) {
+            if (code_ == 5) handle = Key(word());
+            if (code_ == 2) name = std::string(word());
+        }
+        if (!handle.empty()) blockRecords_.emplace(handle.substr(0, 64), name);
     }
 
     void layer() {
@@ -415,8 +510,19 @@ private:
             lwPolyline(list, inBlock);
         else if (name == "POLYLINE")
             polyline(list, inBlock);
-        else if (name == "SPLINE")
+        else if (name == "SPLINE" || name == "HELIX") // a helix is a spline with an axis
             spline(list, inBlock);
+        else if (name == "SOLID" || name == "TRACE")
+            solid(list, inBlock);
+        else if (name == "DIMENSION" || name == "ARC_DIMENSION" ||
+                 name == "LARGE_RADIAL_DIMENSION") // dimensions of their own kind
+            dimension(list, inBlock);
+        else if (name == "LEADER")
+            leader(list, inBlock);
+        else if (name == "MULTILEADER")
+            multileader(list, inBlock);
+        else if (name == "MLINE")
+            mline(list, inBlock);
         else if (name == "INSERT")
             insert(list, inBlock);
         else
@@ -637,6 +743,296 @@ private:
             static_cast<std::uint32_t>(Whole(n[12]) & 15));
     }
 
+    // SOLID and TRACE: their corners in their object coordinates; a fourth
+    // corner not given is the third, as a three-cornered SOLID has it.
+    void solid(EntityList& list, bool inBlock) {
+        Common c;
+        constexpr double None = std::numeric_limits<double>::max();
+        std::array<double, 15> n{0, 0, 0, 0, 0, 0, 0, 0, 0, None, None, None, 0, 0, 1};
+        fields(n, SolidSlots, c);
+        for (int i = 9; i < 12; ++i)
+            if (n[i] == None) n[i] = n[i - 3];
+        add(list, inBlock, c, Kind::Solid, append(list, n), 0, 4);
+    }
+
+    // A DIMENSION draws its block (code 2) of lines, arrowheads and text,
+    // which are in the drawing's coordinates already: it is placed as an
+    // INSERT would be, moved only to its code 12 point, when it has one.
+    void dimension(EntityList& list, bool inBlock) {
+        Common c;
+        std::int32_t block = -1;
+        std::array<double, 14> n{0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 1};
+        while (field()) {
+            if (code_ == 2) {
+                block = blockIndex(word());
+                continue;
+            }
+            if (common(c)) continue;
+            if (const int i = SlotOf(DimensionSlots, code_); i >= 0) n[i] = number();
+        }
+        // Without a name it is one whose block is missing, and counted so.
+        if (block < 0) block = blockIndex(NoName);
+        add(list, inBlock, c, Kind::Insert, append(list, n), Entity::Dimension, 0,
+            static_cast<std::uint32_t>(block));
+    }
+    // A block name no file can give: each name is read from one line.
+    static constexpr std::string_view NoName = "\n";
+
+    // A LEADER's vertices (code 10) in world coordinates, an arrowhead at the
+    // first unless code 71 is 0, in the plane of its extrusion, as its
+    // dimension style (code 3) and that style's overrides in its extended
+    // data say: a closed filled arrow, or a block.
+    void leader(EntityList& list, bool inBlock) {
+        Common c;
+        path_.clear();
+        bool arrowhead = true;
+        Vec3 normal{0, 0, 1};
+        ArrowStyle style = header_, overrides;
+        bool inOverrides = false;
+        int key = -1; // of the override whose value comes next
+        while (field()) {
+            if (listPoint(path_, 10)) continue;
+            if (code_ == 71) {
+                arrowhead = integer() != 0;
+            } else if (code_ >= 210 && code_ <= 230 && code_ % 10 == 0) {
+                Axis(normal, (code_ - 210) / 10) = number();
+            } else if (code_ == 3) {
+                if (const auto it = dimensionStyles_.find(Key(word()));
+                    it != dimensionStyles_.end())
+                    style.over(it->second);
+            } else if (code_ == 1001) {
+                inOverrides = false;
+            } else if (code_ == 1000) {
+                inOverrides = word() == "DSTYLE";
+            } else if (inOverrides && code_ > 1002 && key < 0) {
+                key = static_cast<int>(integer()); // 1070: which variable
+            } else if (inOverrides && code_ > 1002) {
+                if (key == 41) overrides.size = number();
+                if (key == 40) overrides.scale = number();
+                if (key == 341) overrides.block = Key(word());
+                key = -1;
+            } else {
+                common(c);
+            }
+        }
+        style.over(overrides);
+        const double size = arrowhead ? arrowSize(style) : 0;
+        const bool asBlock = size > 0 && arrowBlock(list, inBlock, c, style.block, size, normal);
+        const std::size_t first = beginPaths(list, asBlock ? 0 : size, normal);
+        addPath(list, path_);
+        endPaths(list, inBlock, c, first, 1);
+    }
+
+    // An arrowhead that is a block, placed as an INSERT before its leader:
+    // at the first vertex, `size` to the block's unit, turned to point along
+    // the first segment, in the leader's plane. False, adding nothing, for
+    // no block of that handle, or no segment to point along.
+    bool arrowBlock(EntityList& list, bool inBlock, const Common& c, const std::string& handle,
+                    double size, Vec3 normal) {
+        const auto record = blockRecords_.find(handle);
+        if (handle.empty() || record == blockRecords_.end() || path_.size() < 6) return false;
+        const Transform ocs = ObjectCoordinates(normal);
+        auto inPlane = [&ocs](Vec3 v) {
+            auto dot = [&v](Vec3 u) { return v.x * u.x + v.y * u.y + v.z * u.z; };
+            return Vec3{dot(ocs.ux), dot(ocs.uy), dot(ocs.uz)};
+        };
+        const Vec3 tip{path_[0], path_[1], path_[2]};
+        for (std::size_t i = 3; i + 2 < path_.size(); i += 3) {
+            const Vec3 back = inPlane(tip - Vec3{path_[i], path_[i + 1], path_[i + 2]});
+            if (back.x == 0 && back.y == 0) continue;
+            const Vec3 at = inPlane(tip);
+            const double angle = std::atan2(back.y, back.x) * 180 / std::numbers::pi;
+            const std::array<double, 14> n{at.x, at.y, at.z, size, size,     size,     angle,
+                                           1,    1,    0,    0,    normal.x, normal.y, normal.z};
+            add(list, inBlock, c, Kind::Insert, append(list, n), 0, 0,
+                static_cast<std::uint32_t>(blockIndex(record->second)));
+            return true;
+        }
+        return false;
+    }
+
+    // A MULTILEADER's leader lines, in world coordinates, from its context
+    // data: each LEADER_LINE's vertices, on to its leader's last point and,
+    // for a leader beside its text, along the dogleg; an arrowhead at each
+    // line's start. Its text and blocks are not drawn.
+    void multileader(EntityList& list, bool inBlock) {
+        Common c;
+        branches_.clear();
+        MultileaderRead m;
+        while (field())
+            if (!multileaderField(m)) common(c);
+        const double size = m.contextArrow >= 0  ? m.contextArrow
+                            : m.entityArrow >= 0 ? m.entityArrow
+                                                 : arrowSize(header_);
+        const std::size_t first = beginPaths(list, size, Cross(m.planeX, m.planeY));
+        std::uint32_t paths = 0;
+        for (Branch& b : branches_) {
+            if (!m.visible) break;
+            // The dogleg runs on from the last point, by its length along its direction.
+            const double length = Length(b.dogleg);
+            const bool along = b.hasLast && b.beside && m.dogleg && length > 0 &&
+                               std::isfinite(b.doglegLength) && b.doglegLength != 0;
+            const Vec3 end = along ? b.last + (b.doglegLength / length) * b.dogleg : b.last;
+            for (std::vector<double>& points : b.lines) {
+                if (b.hasLast) points.insert(points.end(), {b.last.x, b.last.y, b.last.z});
+                if (along) points.insert(points.end(), {end.x, end.y, end.z});
+                addPath(list, points);
+                ++paths;
+            }
+        }
+        endPaths(list, inBlock, c, first, paths);
+    }
+
+    // Where a MULTILEADER's pairs stand: its own, its context data, one of
+    // its leaders in that, one of the leader's lines.
+    enum class In : std::uint8_t { Entity, Context, Leader, Line };
+    struct MultileaderRead {
+        In in = In::Entity;
+        double contextArrow = -1, entityArrow = -1;
+        bool visible = true, dogleg = true;
+        Vec3 planeX{1, 0, 0}, planeY{0, 1, 0};
+    };
+    // One leader of a MULTILEADER: its lines, x y z each, and where they end.
+    struct Branch {
+        std::vector<std::vector<double>> lines;
+        Vec3 last, dogleg;
+        double doglegLength = 0;
+        bool hasLast = false;
+        bool beside = true; // attached to the side of its text, not above or below
+    };
+    static double& Axis(Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+
+    // Takes a MULTILEADER's pair where it stands; false for one of the
+    // entity's own that it does not use.
+    bool multileaderField(MultileaderRead& m) {
+        const std::int32_t code = code_;
+        switch (m.in) {
+        case In::Entity:
+            if (code == 300)
+                m.in = In::Context;
+            else if (code == 170)
+                m.visible = integer() != 0; // 0: invisible leader lines
+            else if (code == 291)
+                m.dogleg = integer() != 0;
+            else if (code == 42)
+                m.entityArrow = number();
+            else
+                return false;
+            return true;
+        case In::Context:
+            if (code == 301) {
+                m.in = In::Entity;
+            } else if (code == 302) {
+                m.in = In::Leader;
+                branches_.emplace_back();
+            } else if (code == 140) {
+                m.contextArrow = number();
+            } else if (code >= 111 && code <= 132 && (code % 10 == 1 || code % 10 == 2)) {
+                // The text plane's x (111, 121, 131) and y (112, 122, 132) axes.
+                Axis(code % 10 == 1 ? m.planeX : m.planeY, (code - 110) / 10) = number();
+            }
+            return true;
+        case In::Leader: {
+            Branch& b = branches_.back();
+            if (code == 303) {
+                m.in = In::Context;
+            } else if (code == 304) {
+                m.in = In::Line;
+                b.lines.emplace_back();
+            } else if (code >= 10 && code <= 31 && code % 10 <= 1) {
+                // The last point (10, 20, 30) and the dogleg's direction (11, 21, 31).
+                Axis(code % 10 == 0 ? b.last : b.dogleg, code / 10 - 1) = number();
+                b.hasLast = b.hasLast || code % 10 == 0;
+            } else if (code == 40) {
+                b.doglegLength = number();
+            } else if (code == 271) {
+                b.beside = integer() == 0;
+            }
+            return true;
+        }
+        case In::Line:
+            if (code == 305)
+                m.in = In::Leader;
+            else
+                listPoint(branches_.back().lines.back(), 10);
+            return true;
+        }
+        return true;
+    }
+
+    // An MLINE's element lines: at each vertex (11) an element lies along
+    // the miter direction (13) by the first parameter after its code 74;
+    // the other parameters break the element into dashes, not drawn here.
+    // Closed (flag 2), each line returns to its start.
+    void mline(EntityList& list, bool inBlock) {
+        Common c;
+        path_.clear();    // location and miter direction, 6 numbers a vertex
+        offsets_.clear(); // `elements` a vertex
+        std::size_t elements = 0, element = 0;
+        bool offsetNext = false; // the element's first parameter, its offset, comes next
+        bool closed = false;
+        Vec3 normal{0, 0, 1};
+        while (field()) {
+            const std::int32_t code = code_;
+            if (code == 73 && path_.empty()) {
+                elements =
+                    static_cast<std::size_t>(std::clamp<long long>(integer(), 0, MostElements));
+            } else if (code == 71) {
+                closed = (integer() & 2) != 0;
+            } else if (code == 11) {
+                path_.insert(path_.end(), {number(), 0, 0, 0, 0, 0});
+                offsets_.insert(offsets_.end(), elements, 0.0);
+                element = 0;
+                offsetNext = false;
+            } else if (!path_.empty() &&
+                       (code == 21 || code == 31 || code == 13 || code == 23 || code == 33)) {
+                // The location's y and z (21, 31), the miter's x, y and z (13, 23, 33).
+                const std::size_t axis = static_cast<std::size_t>(code / 10 - 1);
+                path_[path_.size() - 6 + (code % 10 == 1 ? axis : 3 + axis)] = number();
+            } else if (code == 74 && !path_.empty()) {
+                offsetNext = integer() > 0;
+                ++element;
+            } else if (code == 41 && offsetNext) {
+                if (element <= elements)
+                    offsets_[offsets_.size() - elements + element - 1] = number();
+                offsetNext = false;
+            } else if (code >= 210 && code <= 230 && code % 10 == 0) {
+                Axis(normal, (code - 210) / 10) = number();
+            } else {
+                common(c);
+            }
+        }
+        const std::size_t vertices = path_.size() / 6;
+        const std::size_t first = beginPaths(list, 0, normal);
+        for (std::size_t k = 0; k < elements && vertices > 0; ++k) {
+            line_.clear();
+            for (std::size_t v = 0; v <= vertices; ++v) {
+                if (v == vertices && !closed) break;
+                const double* p = &path_[6 * (v % vertices)];
+                const double offset = offsets_[(v % vertices) * elements + k];
+                line_.insert(line_.end(),
+                             {p[0] + offset * p[3], p[1] + offset * p[4], p[2] + offset * p[5]});
+            }
+            addPath(list, line_);
+        }
+        endPaths(list, inBlock, c, first, vertices > 0 ? Count(elements) : 0);
+    }
+    // An MLINE style has at most 16 elements.
+    static constexpr long long MostElements = 16;
+
+    // A Paths entity's numbers begin: the arrowhead size and the normal.
+    std::size_t beginPaths(EntityList& list, double arrow, Vec3 normal) {
+        return append(list, std::array<double, 4>{arrow, normal.x, normal.y, normal.z});
+    }
+    void addPath(EntityList& list, const std::vector<double>& points) {
+        list.numbers.push_back(static_cast<double>(points.size() / 3));
+        list.numbers.insert(list.numbers.end(), points.begin(), points.end() - points.size() % 3);
+    }
+    void endPaths(EntityList& list, bool inBlock, const Common& c, std::size_t first,
+                  std::uint32_t paths) {
+        add(list, inBlock, c, Kind::Paths, first, 0, Count(list.numbers.size() - first - 4), paths);
+    }
+
     // Appends a point of a list of them (code 10 or 11 starts one, 20 and
     // 30 or 21 and 31 fill in its y and z).
     bool listPoint(std::vector<double>& points, int xCode) {
@@ -659,8 +1055,12 @@ private:
         fit_.clear();
         std::array<double, 6> tangents{};
         EntityFlags flags = 0;
+        bool helix = false; // past a HELIX's spline, in its axis and turns
         while (field()) {
-            if (code_ == 71) {
+            if (code_ == 100) helix = helix || word() == "AcDbHelix";
+            if (helix || code_ == 100) {
+                common(c);
+            } else if (code_ == 71) {
                 degree = number();
             } else if (code_ == 40) {
                 knots_.push_back(number());
@@ -811,6 +1211,15 @@ private:
     // A polyface mesh's faces, which come after its vertices in the file
     // but go after all of them in the numbers.
     std::vector<double> faces_;
+    // A leader's or an MLINE's points; an MLINE's element offsets and one line of it.
+    std::vector<double> path_, offsets_, line_;
+    std::vector<Branch> branches_; // a MULTILEADER's leaders
+    // Leaders' arrowheads: the header's, each dimension style's by its name
+    // in upper case, and the block records' names by their handles.
+    ArrowStyle header_;
+    bool metric_ = false;
+    std::unordered_map<std::string, ArrowStyle> dimensionStyles_;
+    std::unordered_map<std::string, std::string> blockRecords_;
 };
 
 } // namespace

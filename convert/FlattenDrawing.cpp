@@ -149,6 +149,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     r.paperSpace = data.paperSpace;
     r.hiddenLayers = counts.hiddenLayers;
     r.missingBlocks = counts.missingBlocks;
+    r.missingDimensionBlocks = counts.missingDimensionBlocks;
     r.placementsCut = counts.placementsCut;
     r.placed = counts.met;
     r.pointsCut = flattener.cut;

@@ -26,6 +26,7 @@ std::string NothingToDraw(const ConvertReport& r) {
     also(r.paperSpace, "in paper space");
     also(r.hiddenLayers, "on layers that are off or frozen");
     also(r.missingBlocks, "references to blocks the file does not define");
+    also(r.missingDimensionBlocks, "dimensions whose block the file does not define");
     also(r.unreadable, "unreadable");
     also(r.pieces, r.pieces == 1 ? "piece of no size" : "pieces of no size");
     // Entities read but none of them met, none counted: references to blocks

@@ -5,13 +5,16 @@ plimsek-convert's own reading: the same pieces in the same text form as
 
     tests/convert/ezdxf_pieces.py [--share S] IN.dxf > pieces.txt
 
-Every LINE, ARC, CIRCLE, ELLIPSE, SPLINE, LWPOLYLINE and 2D or 3D POLYLINE of
-the model space is one piece, in the drawing's own units, with block
-references expanded (MINSERT grids too), object coordinate systems applied
-and curves flattened. Left out, as the converter leaves them out: text,
-dimensions, hatches, solids, faces, meshes, points and every other kind,
-paper space, entities marked invisible and those whose layer is off or
-frozen. An entity on layer 0 inside a block takes the layer of its block
+Every LINE, ARC, CIRCLE, ELLIPSE, SPLINE, HELIX, LWPOLYLINE and 2D or 3D
+POLYLINE of the model space is one piece, in the drawing's own units, with
+block references expanded (MINSERT grids too), object coordinate systems
+applied and curves flattened; a SOLID or TRACE is the closed outline of its
+corners, and each visible edge of a 3DFACE (and of the faces ezdxf makes of a
+polyface or polygon mesh) a piece of its own, seen from above. DIMENSION, LEADER, MULTILEADER and MLINE are what ezdxf makes of
+them (their virtual entities): a dimension's block, leader lines and their
+arrowheads, an MLINE's element lines. Left out, as the converter leaves them
+out: text, hatches, MESH entities, points and every other kind, paper space,
+entities marked invisible and those whose layer is off or frozen. An entity on layer 0 inside a block takes the layer of its block
 reference, and a block reference on a frozen layer hides all of its block.
 
 Curves are flattened to a tenth of the converter's tolerance (0.05 % of the
@@ -28,8 +31,13 @@ from ezdxf.math import OCS, ConstructionArc, Vec3, bulge_to_arc, ellipse_param_s
 
 # The converter flattens to this share of the drawing's larger side.
 CONVERTER_TOLERANCE = 0.0005
-CURVES = {"ARC", "CIRCLE", "ELLIPSE", "SPLINE"}
-DRAWN = {"LINE", "LWPOLYLINE", "POLYLINE"} | CURVES
+CURVES = {"ARC", "CIRCLE", "ELLIPSE", "SPLINE", "HELIX"}
+OUTLINES = {"SOLID", "TRACE"}
+DRAWN = {"LINE", "LWPOLYLINE", "POLYLINE", "3DFACE"} | CURVES | OUTLINES
+# Drawn as the entities ezdxf breaks them into; a dimension, like a block
+# reference, hides all of its block on a frozen layer.
+ANNOTATIONS = {"DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "LEADER", "MULTILEADER",
+               "MLINE"}
 POLYLINE_SPLINE_FIT = 4
 POLYLINE_3D = 8
 VERTEX_SPLINE_FRAME = 16
@@ -98,6 +106,11 @@ class Walk:
                 self.leave_out("invisible")
             elif kind == "INSERT":
                 yield from self._insert(entity, layer, blocks)
+            elif kind in ANNOTATIONS:
+                yield from self._annotation(entity, layer, blocks)
+            elif kind == "POLYLINE" and (entity.is_poly_face_mesh or entity.is_polygon_mesh):
+                # Its faces, which ezdxf makes 3DFACEs of, their invisible edges flagged.
+                yield from self._walk(entity.virtual_entities(), layer, blocks)
             elif kind not in DRAWN or (kind == "POLYLINE" and not polyline_is_a_line(entity)):
                 self.leave_out(kind)
             elif layer.upper() in self.hidden_layers:
@@ -115,6 +128,24 @@ class Walk:
         if insert.block() is None:
             raise DrawingError(f"no block {name}")
         yield from self._walk(insert.virtual_entities(), layer, blocks + (name,))
+
+
+    def _annotation(self, entity, layer, blocks):
+        if layer.upper() in self.frozen_layers:
+            self.leave_out("hidden layer")
+            return
+        # A dimension copied out of a block reference holds its block's content itself.
+        if (entity.dxftype().endswith("DIMENSION") and not entity.virtual_block_content
+                and entity.get_geometry_block() is None):
+            self.leave_out("dimension without its block")
+            return
+        try:
+            parts = list(entity.virtual_entities())
+        except (ValueError, ZeroDivisionError, ezdxf.DXFError) as error:
+            # ezdxf refuses a leader of one vertex, a style that is missing, ...
+            self.leave_out(f"{entity.dxftype()} ezdxf cannot break up ({type(error).__name__})")
+            return
+        yield from self._walk(parts, layer, blocks)
 
 
 def polyline_is_a_line(polyline):
@@ -183,19 +214,32 @@ def polyline_points(e, sagitta):
     return bulged_points(points, elevation, e.dxf.get("extrusion", (0, 0, 1)), sagitta)
 
 
+def entity_pieces(entity, tolerance):
+    """The entity's pieces: one, but for a 3DFACE, whose visible edges are
+    each a piece of its own."""
+    if entity.dxftype() != "3DFACE":
+        return [piece(entity, tolerance)]
+    dxf = entity.dxf
+    corners = [dxf.vtx0, dxf.vtx1, dxf.vtx2, dxf.get("vtx3", dxf.vtx2)]
+    return [[(corners[i].x, corners[i].y), (corners[(i + 1) % 4].x, corners[(i + 1) % 4].y)]
+            for i, visible in enumerate(entity.get_edges_visibility()) if visible]
+
+
 def piece(entity, tolerance):
     """The entity's points in world x and y, curves flattened to `tolerance`,
     or to a thousandth of the entity's own size when `tolerance` is None."""
     kind = entity.dxftype()
     if kind == "LINE":
         return [(entity.dxf.start.x, entity.dxf.start.y), (entity.dxf.end.x, entity.dxf.end.y)]
+    if kind in OUTLINES:
+        return [(p.x, p.y) for p in entity.wcs_vertices(close=True)]
     if tolerance is None:
         tolerance = own_size(entity) * 1e-3 or 1e-9
     if kind in ("ARC", "CIRCLE"):
         return arc_points(entity, tolerance)
     if kind == "ELLIPSE":
         return ellipse_points(entity, tolerance)
-    if kind == "SPLINE":
+    if kind in ("SPLINE", "HELIX"):
         return [(p.x, p.y) for p in entity.flattening(tolerance)]
     if kind == "LWPOLYLINE":
         return lwpolyline_points(entity, tolerance)
@@ -208,7 +252,7 @@ def own_size(entity):
         return abs(entity.dxf.radius)
     if kind == "ELLIPSE":
         return Vec3(entity.dxf.major_axis).magnitude
-    if kind == "SPLINE":
+    if kind in ("SPLINE", "HELIX"):
         points = list(entity.control_points) or list(entity.fit_points)
         if not points:
             return 0.0
@@ -237,9 +281,9 @@ def drawing_pieces(filename, share=CONVERTER_TOLERANCE / 10):
     `share` of its larger side, which a rough first flattening finds."""
     walk = Walk(read_drawing(filename))
     entities = list(walk.entities())
-    side = larger_side([piece(e, None) for e in entities])
+    side = larger_side([p for e in entities for p in entity_pieces(e, None)])
     tolerance = side * share if side > 0 else None
-    pieces = [p for p in (piece(e, tolerance) for e in entities) if p]
+    pieces = [p for e in entities for p in entity_pieces(e, tolerance) if p]
     return pieces, walk.left_out, side
 
 

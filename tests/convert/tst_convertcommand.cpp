@@ -42,6 +42,9 @@ Run Tool(const QStringList& arguments, int wait = 20000) {
     return run;
 }
 
+// Points of a piece, or of a run of them.
+using Points = QList<QPointF>;
+
 const QByteArray TwoLines = Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|0|TEXT|8|0|1|a|"
                                     "0|LINE|8|0|10|0.1|20|5|11|3|21|4|");
 
@@ -403,6 +406,87 @@ private slots:
         QCOMPARE(converted.status, 0);
         QVERIFY2(converted.err.contains(err), converted.err);
         QVERIFY(QFileInfo(out).size() > 0);
+    }
+
+    // Annotations as a CAD program draws them, read back from the pieces as
+    // numbers: each run of points must stand, in order, in one piece.
+    void annotations_data() {
+        QTest::addColumn<QString>("file"); // a fixture, or the drawing below
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<QList<Points>>("runs");
+        // The leader's arrowhead: its override's DIMASZ 2 x its style's DIMSCALE
+        // 1.5 long (the header's $DIMASZ 5 is not its own), along (1, 2).
+        const QPointF tip(70, 30), along = QPointF(1, 2) / std::sqrt(5.0);
+        const QPointF base = tip + 3 * along, side = 0.5 * QPointF(-along.y(), along.x());
+        // A dimension's arrowhead: the closed filled arrow block, a quarter in size.
+        const double h = 0.25 * 0.16439898372402548;
+        QTest::newRow("a dimensioned part")
+            << FIXTURES "/annotations/dimensioned-part.dxf" << QByteArray()
+            << QByteArray("read: 10 POINT, 9 LINE, 5 INSERT, 3 DIMENSION, 3 MTEXT, 2 ARC, 2 SOLID, "
+                          "1 CIRCLE, 1 LEADER, 1 LWPOLYLINE, 1 MLINE; 6 blocks\n"
+                          "left out: 10 POINT, 3 MTEXT (not lines)\n")
+            << QList<Points>{{{120, 0}, {130, 0}, {130, 10}, {120, 10}, {120, 0}}, // the SOLID
+                             {{70, 30}, {90, 70}, {110, 70}},                      // the LEADER
+                             {tip, base + side, base - side, tip},                 // its arrowhead
+                             {{10, 10}, {40, 10}, {40, 40}},                       // the MLINE's
+                             {{10, 9}, {41, 9}, {41, 40}},                         // two elements
+                             {{0.25, -15}, {48.5, -15}},                           // linear
+                             {{100, 0}, {100, -15}},                               // dimension
+                             {{99.75, -15 + h}, {100, -15}, {99.75, -15 - h}, {99.75, -15 + h}},
+                             {{70, 30}, {77.07106781186548, 37.071067811865476}}, // radial
+                             {{30, 90}, {15, 75}}};                               // angular
+        const QByteArray line = "0|LINE|8|0|10|0|20|0|11|1|21|1|";
+        QTest::newRow("a dimension whose block is missing")
+            << QString() << Drawing(line + "0|DIMENSION|8|0|2|*D7|70|0|")
+            << QByteArray("\nleft out: 1 dimensions whose block the file does not define\n")
+            << QList<Points>{{{0, 0}, {1, 1}}};
+        QTest::newRow("a dimension without a block's name")
+            << QString() << Drawing(line + "0|DIMENSION|8|0|70|0|")
+            << QByteArray("\nleft out: 1 dimensions whose block the file does not define\n")
+            << QList<Points>{{{0, 0}, {1, 1}}};
+    }
+    void annotations() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, drawing);
+        QFETCH(QByteArray, err);
+        QFETCH(QList<Points>, runs);
+        if (file.isEmpty()) {
+            file = dir.filePath("annotations.dxf");
+            QFile text(file);
+            QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            text.write(drawing);
+        }
+        const Run converted = Tool({file, dir.filePath("annotations-out.dxf")});
+        QCOMPARE(converted.status, 0);
+        QVERIFY2(converted.err.contains(err), converted.err);
+        const Run pieces = Tool({"--pieces", file});
+        QCOMPARE(pieces.status, 0);
+        QList<Points> got{{}};
+        for (const QByteArray& line : pieces.out.split('\n')) {
+            if (line.isEmpty()) {
+                if (!got.last().isEmpty()) got.append(Points{});
+                continue;
+            }
+            const QList<QByteArray> xy = line.split(' ');
+            bool x = false, y = false;
+            got.last().append({xy.value(0).toDouble(&x), xy.value(1).toDouble(&y)});
+            QVERIFY2(x && y && xy.size() == 2, line.constData());
+        }
+        auto near = [](QPointF a, QPointF b) {
+            return std::fabs(a.x() - b.x()) <= 1e-9 && std::fabs(a.y() - b.y()) <= 1e-9;
+        };
+        for (const Points& run : runs) {
+            const bool found = std::any_of(got.begin(), got.end(), [&](const Points& piece) {
+                for (qsizetype at = 0; at + run.size() <= piece.size(); ++at)
+                    if (std::equal(run.begin(), run.end(), piece.begin() + at, near)) return true;
+                return false;
+            });
+            QString text;
+            for (const QPointF p : run)
+                text += QStringLiteral(" (%1, %2)").arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17);
+            QVERIFY2(found, qPrintable("no piece runs through" + text));
+        }
     }
 
     // Another reader takes the output as a well-formed R12 drawing.

@@ -280,6 +280,125 @@ private slots:
                         {P(20, 0), P(21, 0)},
                         {P(21, 1), P(20, 0)}};
 
+        // Filled shapes, drawn as their outlines: a SOLID's corners run 10,
+        // 11, 13, 12 round it.
+        QTest::newRow("SOLID, its outline in the corners' own order")
+            << Drawing("0|SOLID|8|0|10|0|20|0|11|4|21|0|12|0|22|3|13|4|23|3|")
+            << Expected{{P(0, 0), P(4, 0), P(4, 3), P(0, 3), P(0, 0)}};
+        QTest::newRow("SOLID of three corners (13 is 12), extrusion (0, 0, -1): mirrored")
+            << Drawing("0|SOLID|8|0|10|1|20|0|11|4|21|0|12|1|22|3|13|1|23|3|210|0|220|0|230|-1|")
+            << Expected{{P(-1, 0), P(-4, 0), P(-1, 3), P(-1, 0)}};
+        QTest::newRow("TRACE, its fourth corner not given")
+            << Drawing("0|TRACE|8|0|10|0|20|0|11|2|21|0|12|0|22|2|")
+            << Expected{{P(0, 0), P(2, 0), P(0, 2), P(0, 0)}};
+
+        // A DIMENSION draws its block, whose lines and arrowheads are where
+        // they show already; only its code 12 point, in its own plane, moves them.
+        const QByteArray dimensionBlock = BlockText(
+            "*D1", "10|0|20|0",
+            UnitLine + "0|SOLID|8|0|10|3|20|1|11|2|21|1.5|12|2|22|0.5|13|2|23|0.5|0|TEXT|8|0|1|5|");
+        QTest::newRow("DIMENSION, its block's line and arrowhead as they stand")
+            << Drawing("0|DIMENSION|8|0|2|*D1|10|9|20|9|11|7|21|7|13|1|23|0|14|3|24|1|70|1|",
+                       dimensionBlock)
+            << Expected{{P(1, 0), P(3, 1)}, {P(3, 1), P(2, 1.5), P(2, 0.5), P(3, 1)}};
+        QTest::newRow("DIMENSION, moved to its code 12 point in its plane, not turned")
+            << Drawing("0|DIMENSION|8|0|2|*D1|12|5|22|1|32|0|210|0|220|0|230|-1|", dimensionBlock)
+            << Expected{{P(-4, 1), P(-2, 2)}, {P(-2, 2), P(-3, 2.5), P(-3, 1.5), P(-2, 2)}};
+        QTest::newRow("ARC_DIMENSION and LARGE_RADIAL_DIMENSION, their blocks as a DIMENSION's")
+            << Drawing("0|ARC_DIMENSION|8|0|2|*D1|12|5|22|1|13|1|23|0|14|3|24|1|15|2|25|0|"
+                       "0|LARGE_RADIAL_DIMENSION|8|0|2|*D1|12|0|22|4|",
+                       dimensionBlock)
+            << Expected{{P(6, 1), P(8, 2)},
+                        {P(8, 2), P(7, 2.5), P(7, 1.5), P(8, 2)},
+                        {P(1, 4), P(3, 5)},
+                        {P(3, 5), P(2, 5.5), P(2, 4.5), P(3, 5)}};
+        // Layer 0 in its block takes the dimension's layer, as in any block.
+        QTest::newRow("DIMENSION on a layer that is off")
+            << Drawing("0|DIMENSION|8|OFF|2|*D2|",
+                       BlockText("*D2", "10|0|20|0", UnitLine + "0|LINE|8|ON|10|0|20|5|11|1|21|5|"),
+                       Layers)
+            << Expected{{P(0, 5), P(1, 5)}};
+
+        // Leaders: an arrowhead of $DIMASZ x $DIMSCALE at the first vertex,
+        // pointing along the first segment, a sixth of its length to each side.
+        const QByteArray header = Dxf("0|SECTION|2|HEADER|9|$DIMASZ|40|2|9|$DIMSCALE|40|1.5|"
+                                      "0|ENDSEC|");
+        QTest::newRow("LEADER, its arrowhead sized by the header")
+            << header + Drawing("0|LEADER|8|0|71|1|72|0|76|3|10|0|20|0|30|0|10|3|20|4|30|0|"
+                                "10|8|20|4|30|0|")
+            << Expected{{P(0, 0), P(3, 4), P(8, 4)},
+                        {P(0, 0), P(1.8 - 0.4, 2.4 + 0.3), P(1.8 + 0.4, 2.4 - 0.3), P(0, 0)}};
+        // Metric units without a size: 2.5; a scale of 0 is taken as 1. A
+        // repeated first vertex points nowhere: the next one sets the way.
+        QTest::newRow("LEADER, the metric default size, a repeated first vertex")
+            << Dxf("0|SECTION|2|HEADER|9|$MEASUREMENT|70|1|9|$DIMSCALE|40|0|0|ENDSEC|") +
+                   Drawing("0|LEADER|8|0|10|0|20|0|10|0|20|0|10|0|20|10|")
+            << Expected{{P(0, 0), P(0, 0), P(0, 10)},
+                        {P(0, 0), P(-2.5 / 6, 2.5), P(2.5 / 6, 2.5), P(0, 0)}};
+        QTest::newRow("LEADER without an arrowhead (71 = 0)")
+            << header + Drawing("0|LEADER|8|0|71|0|10|0|20|0|10|3|20|4|")
+            << Expected{{P(0, 0), P(3, 4)}};
+        // The leader's own dimension style (code 3) sizes it before the
+        // header, and an override of the style in its extended data before
+        // both; a style's DIMLDRBLK draws a block of its record instead.
+        const QByteArray styles =
+            Dxf("0|SECTION|2|TABLES|0|TABLE|2|DIMSTYLE|0|DIMSTYLE|105|1A|2|Leaders|70|0|40|1.5|"
+                "41|0.5|341|2B|0|ENDTAB|0|TABLE|2|BLOCK_RECORD|0|BLOCK_RECORD|5|2b|2|ARROW|"
+                "0|ENDTAB|0|ENDSEC|");
+        QTest::newRow("LEADER, its style's scale and an override's size, no block")
+            << styles + Drawing("0|LEADER|8|0|3|LEADERS|10|0|20|0|10|3|20|4|1001|ACAD|1000|DSTYLE|"
+                                "1002|{|1070|41|1040|2|1070|341|1005|0|1002|}|")
+            << Expected{{P(0, 0), P(3, 4)},
+                        {P(0, 0), P(1.8 - 0.4, 2.4 + 0.3), P(1.8 + 0.4, 2.4 - 0.3), P(0, 0)}};
+        // The block points along +x at its origin: turned to point down the
+        // leader at its tip, 0.5 x 1.5 to a unit.
+        QTest::newRow("LEADER, its arrowhead a block")
+            << styles + Drawing("0|LEADER|8|0|3|Leaders|10|0|20|0|10|0|20|10|",
+                                BlockText("ARROW", "10|0|20|0",
+                                          "0|LINE|8|0|10|-1|20|0.5|11|0|21|0|"
+                                          "0|LINE|8|0|10|0|20|0|11|-1|21|-0.5|"))
+            << Expected{{P(0.375, 0.75), P(0, 0)}, {P(0, 0), P(-0.375, 0.75)}, {P(0, 0), P(0, 10)}};
+        // Two lines of one leader, each on to the leader's last point and
+        // along its dogleg (2 along (1, 0)), each with an arrowhead of the
+        // context's size (140); the context's own code 10 is its text's.
+        const double a = 1 / std::sqrt(5.0); // (2a, a): the first line's way
+        QTest::newRow("MULTILEADER, its leader lines and arrowheads")
+            << Drawing("0|MULTILEADER|8|0|100|AcDbMLeader|300|CONTEXT_DATA{|40|1|10|20|20|9|30|0|"
+                       "140|1|302|LEADER{|290|1|291|1|10|10|20|5|30|0|11|1|21|0|31|0|90|0|40|2|"
+                       "304|LEADER_LINE{|10|0|20|0|30|0|91|0|305|}|"
+                       "304|LEADER_LINE{|10|10|20|0|30|0|91|1|305|}|271|0|303|}|301|}|"
+                       "170|1|291|1|42|4|")
+            << Expected{{P(0, 0), P(10, 5), P(12, 5)},
+                        {P(0, 0), P(2 * a - a / 6, a + 2 * a / 6), P(2 * a + a / 6, a - 2 * a / 6),
+                         P(0, 0)},
+                        {P(10, 0), P(10, 5), P(12, 5)},
+                        {P(10, 0), P(10 - 1.0 / 6, 1), P(10 + 1.0 / 6, 1), P(10, 0)}};
+        QTest::newRow("MULTILEADER, its leader lines invisible (170 = 0)")
+            << Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|0|MULTILEADER|8|0|300|CONTEXT_DATA{|"
+                       "302|LEADER{|10|10|20|5|304|LEADER_LINE{|10|0|20|0|305|}|303|}|301|}|170|0|")
+            << Expected{{P(0, 0), P(1, 1)}};
+        // Each element along its vertex's miter by the first of its
+        // parameters; the second element's second one is a dash, not an offset.
+        QTest::newRow("MLINE, its element lines, closed")
+            << Drawing("0|MLINE|8|0|2|STANDARD|40|1|70|0|71|3|72|3|73|2|10|0|20|0|30|0|"
+                       "11|0|21|0|31|0|12|1|22|0|32|0|13|0|23|1|33|0|74|1|41|0.5|75|0|74|1|41|-0.5|"
+                       "75|0|"
+                       "11|10|21|0|31|0|12|0|22|1|32|0|13|-0.6|23|0.8|33|0|74|1|41|1|75|0|"
+                       "74|2|41|-1|41|3|75|0|"
+                       "11|10|21|10|31|0|12|-1|22|0|32|0|13|-1|23|0|33|0|74|1|41|0.5|75|0|"
+                       "74|1|41|-0.5|75|0|")
+            << Expected{{P(0, 0.5), P(9.4, 0.8), P(9.5, 10), P(0, 0.5)},
+                        {P(0, -0.5), P(10.6, -0.8), P(10.5, 10), P(0, -0.5)}};
+        // A helix is a spline; its axis and turns after it are no control points.
+        QTest::newRow("HELIX, its spline alone")
+            << Drawing("0|HELIX|8|0|100|AcDbSpline|70|4|71|2|72|6|73|3|40|0|40|0|40|0|40|1|40|1|"
+                       "40|1|41|1|41|" +
+                       QByteArray::number(r2, 'g', 17) +
+                       "|41|1|10|5|20|1|30|0|10|5|20|5|30|0|10|1|20|5|30|0|100|AcDbHelix|"
+                       "90|29|91|63|10|50|20|50|30|0|11|5|21|1|31|0|12|0|22|0|32|1|40|0.5|41|3|"
+                       "42|0|290|1|280|1|")
+            << Expected{Curve({1, 1}, {4, 0}, {0, 4}, 0, Pi / 2)};
+
         // Blocks: the line (1, 0)-(3, 1) of block L, whose base point is (1, 0).
         const QByteArray line = BlockText("L", "10|1|20|0", UnitLine);
         QTest::newRow("INSERT, moved")

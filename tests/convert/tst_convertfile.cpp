@@ -744,6 +744,17 @@ private slots:
             << false;
         QTest::newRow("a line") << Drawing(OldPolyline(square) + LineText(1, 1, 2, 2)) << false;
         QTest::newRow("a lightweight polyline") << Drawing(LwPolyline(square)) << false;
+        // Annotations, which the converter draws and the display does not.
+        QTest::newRow("a SOLID") << Drawing(OldPolyline(square) +
+                                            "0|SOLID|8|0|10|1|20|1|11|2|21|1|12|1|22|2|")
+                                 << false;
+        QTest::newRow("a LEADER") << Drawing(OldPolyline(square) +
+                                             "0|LEADER|8|0|10|1|20|1|10|2|20|2|")
+                                  << false;
+        QTest::newRow("a DIMENSION")
+            << Drawing(OldPolyline(square) + "0|DIMENSION|8|0|2|*D1|",
+                       "0|BLOCK|2|*D1|10|0|20|0|" + LineText(1, 1, 2, 2) + "0|ENDBLK|")
+            << false;
         QTest::newRow("a block") << Drawing(OldPolyline(square) + "0|INSERT|8|0|2|B|",
                                             "0|BLOCK|2|B|10|0|20|0|" + OldPolyline(square) +
                                                 "0|ENDBLK|")

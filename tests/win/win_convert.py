@@ -48,7 +48,9 @@ def main():
             converter = Converter(wine, args.exe, args.host_convert, linux_top)
             for fixture in fixtures:
                 converter.compare_fixture(fixture)
-            drawing = read(fixtures[0])
+            # Named, not the first found: its report's lines fit the console's
+            # 80 columns, which would break a longer line in two.
+            drawing = read(os.path.join(args.fixtures, "kinds", "kinds-blocks.dxf"))
             cube = read(os.path.join(args.fixtures, "wireframes", "cube.dxf"))
             for case in cases(drawing, cube):
                 converter.compare_case(*case)
