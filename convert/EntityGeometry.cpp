@@ -2,6 +2,7 @@
 
 #include "Arcs.h"
 #include "Nurbs.h"
+#include "TextPlacement.h"
 
 #include <bit>
 #include <cmath>
@@ -85,6 +86,8 @@ std::size_t NumberCount(const Entity& e, const EntityList& list) {
         return 3 * std::size_t{e.count} + 4 * std::size_t{e.detail};
     case Kind::PolygonMesh:
         return 3 * std::size_t{e.count};
+    case Kind::Text:
+        return TextNumbers;
     case Kind::Insert:
     case Kind::LeftOut:
         return 0;
@@ -151,6 +154,7 @@ void EachEdge(const Entity& e, std::span<const double> n, const Transform& place
     case Kind::LwPolyline:
     case Kind::Polyline2d:
     case Kind::Polyline3d:
+    case Kind::Text:
     case Kind::Insert:
     case Kind::LeftOut:
         return;
@@ -278,6 +282,16 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
             out.push_back(b);
         });
         break;
+    case Kind::Text: {
+        // Every point of its strokes: lettering is small, and its strokes
+        // are what the fit and the strays are judged on.
+        letters_.points.clear();
+        letters_.ends.clear();
+        std::size_t glyphs = 0;
+        if (!LetterText(e, list, placed, letters_, glyphs)) return false;
+        out.insert(out.end(), letters_.points.begin(), letters_.points.end());
+        break;
+    }
     case Kind::Line:
     case Kind::Insert:
     case Kind::LeftOut:
@@ -336,6 +350,11 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
         if (!WireframeIsSane(e, n, placed)) return false;
         EachEdge(e, n, placed, [this, &out](Vec2 a, Vec2 b) { edge(a, b, out); });
         break;
+    case Kind::Text: {
+        std::size_t glyphs = 0;
+        if (!LetterText(e, list, placed, out, glyphs)) return false;
+        break;
+    }
     case Kind::Line:
     case Kind::Insert:
     case Kind::LeftOut:

@@ -101,10 +101,14 @@ public:
             ++cut;
             return 0;
         }
-        geometry_.flatten(e, list, placed, tolerance_, secondary ? secondary_ : pieces_);
+        Pieces& into = secondary ? secondary_ : pieces_;
+        const std::size_t before = into.size();
+        geometry_.flatten(e, list, placed, tolerance_, into);
+        if (e.kind == Kind::Text && into.size() > before) ++lettered;
         return 0;
     }
     std::int64_t cut = 0;
+    std::int64_t lettered = 0; // texts that drew a stroke
     std::int64_t strays = 0;
 
 private:
@@ -153,6 +157,8 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     r.placed = counts.met;
     r.pointsCut = flattener.cut;
     r.strays = flattener.strays;
+    r.lettering = data.readText;
+    r.lettered = flattener.lettered;
     r.pieces = static_cast<std::int64_t>(flat.pieces.size() + flat.secondary.size());
     flat.extent = DrawnExtent(flat.pieces);
     const Extent secondary = DrawnExtent(flat.secondary);

@@ -1,0 +1,157 @@
+#include "Lettering.h"
+
+#include "HersheyGlyphs.h"
+#include "TextContent.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plimsek::convert {
+
+namespace {
+
+using hershey::Glyph;
+using hershey::PenUp;
+
+// The font's units, y downwards: capitals stand on 9 and reach up to -12,
+// descenders go down to 16.
+constexpr double Baseline = 9;
+constexpr double CapHeight = 21;
+constexpr double Descent = 7.0 / CapHeight; // below the baseline, in heights
+
+// The signs that the special codes stand for, drawn here in the font's units
+// as it would draw them: a degree ring, a plus over a minus, a slashed circle.
+constexpr std::array<std::int8_t, 2 * 9> DegreePoints = {0,  -12, 2,  -11, 3,  -9, 2,   -7, 0,
+                                                         -6, -2,  -7, -3,  -9, -2, -11, 0,  -12};
+constexpr std::array<std::int8_t, 2 * 8> PlusMinusPoints = {0, -10, 0,     2, PenUp, 0, -7, -4,
+                                                            7, -4,  PenUp, 0, -7,    8, 7,  8};
+constexpr std::array<std::int8_t, 2 * 16> DiameterPoints = {
+    0,  -9, 4,  -8, 6,  -5, 7,  -1, 6, 3,  4,     6, 0,  7, -4, 6,
+    -6, 3,  -7, -1, -6, -5, -4, -8, 0, -9, PenUp, 0, -8, 9, 8,  -11};
+constexpr Glyph Degree = {-5, 5, 0, 9};
+constexpr Glyph PlusMinus = {-9, 9, 0, 8};
+constexpr Glyph Diameter = {-10, 10, 0, 16};
+
+// A glyph and the points it indexes.
+struct GlyphView {
+    Glyph glyph;
+    const std::int8_t* points;
+};
+
+GlyphView GlyphOf(char32_t c) {
+    if (c == DegreeSign) return {Degree, DegreePoints.data()};
+    if (c == PlusMinusSign) return {PlusMinus, PlusMinusPoints.data()};
+    if (c == DiameterSign) return {Diameter, DiameterPoints.data()};
+    constexpr std::size_t Count = std::size(hershey::Glyphs);
+    const std::size_t index = c >= 32 && c < 127 ? c - 32 : '?' - 32;
+    static_assert('?' - 32 < Count && 126 - 32 < Count);
+    return {hershey::Glyphs[index], hershey::Points};
+}
+
+double Advance(const Glyph& g) {
+    return static_cast<double>(g.right - g.left) / CapHeight;
+}
+
+// The lines of `text`, each broken at blanks to stay within `width` (in
+// heights' units of the line width) when it is above 0.
+std::vector<std::string_view> Lines(std::string_view text, double width) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        while (width > 0 && LineWidth(line) > width) {
+            // The last blank that keeps the line within the width; the first
+            // blank if no word is that short.
+            std::size_t cut = std::string_view::npos;
+            for (std::size_t at = line.find(' '); at != std::string_view::npos;
+                 at = line.find(' ', at + 1)) {
+                if (cut != std::string_view::npos && LineWidth(line.substr(0, at)) > width) break;
+                cut = at;
+            }
+            if (cut == std::string_view::npos) break;
+            lines.push_back(line.substr(0, cut));
+            line.remove_prefix(cut + 1);
+        }
+        lines.push_back(line);
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A stroke of one point draws nothing: it is no polyline.
+void EndStroke(Pieces& out) {
+    if (out.points.size() - out.begin(out.size()) < 2)
+        out.discardOpen();
+    else
+        out.close();
+}
+
+} // namespace
+
+double LineWidth(std::string_view line) {
+    double width = 0;
+    for (std::size_t at = 0; at < line.size();)
+        width += Advance(GlyphOf(NextCodePoint(line, at)).glyph);
+    return width;
+}
+
+std::size_t SetText(std::string_view text, const TextLayout& layout, const Transform& place,
+                    Pieces& out) {
+    const double h = layout.height;
+    const double across = h * layout.widthFactor; // a font unit across, per CapHeight
+    const std::vector<std::string_view> lines =
+        Lines(text, layout.wrapWidth > 0 && across > 0 ? layout.wrapWidth / across : 0);
+    const double spacing = layout.lineSpacing * h;
+    const double last = -spacing * static_cast<double>(lines.size() - 1); // its baseline
+    double shift = 0;
+    switch (layout.upright) {
+    case TextLayout::Upright::Baseline:
+        break;
+    case TextLayout::Upright::Bottom:
+        shift = -last + Descent * h;
+        break;
+    case TextLayout::Upright::Middle:
+        shift = -(h + last) / 2;
+        break;
+    case TextLayout::Upright::Top:
+        shift = -h;
+        break;
+    }
+    std::size_t glyphs = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        const double width = LineWidth(line) * across;
+        double pen = layout.across == TextLayout::Across::Left     ? 0
+                     : layout.across == TextLayout::Across::Centre ? -width / 2
+                                                                   : -width;
+        const double baseline = shift - spacing * static_cast<double>(i);
+        for (std::size_t at = 0; at < line.size();) {
+            const auto [g, points] = GlyphOf(NextCodePoint(line, at));
+            const std::span<const std::int8_t> p{points + 2 * std::size_t{g.first},
+                                                 2 * std::size_t{g.count}};
+            for (std::size_t k = 0; k < p.size(); k += 2) {
+                if (p[k] == PenUp) {
+                    EndStroke(out);
+                    continue;
+                }
+                const double up = (Baseline - p[k + 1]) / CapHeight * h;
+                double x = pen + (p[k] - g.left) / CapHeight * across + up * layout.slant;
+                double y = baseline + up;
+                if (layout.backward) x = -x;
+                if (layout.upsideDown) y = -y;
+                out.points.push_back(Xy(place.point({x, y, 0})));
+            }
+            EndStroke(out);
+            pen += Advance(g) * across;
+            if (g.count > 0) ++glyphs;
+        }
+    }
+    return glyphs;
+}
+
+} // namespace plimsek::convert

@@ -1,0 +1,138 @@
+#include "TextPlacement.h"
+
+#include "EntityGeometry.h"
+#include "Lettering.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace plimsek::convert {
+
+namespace {
+
+constexpr double Degree = std::numbers::pi / 180;
+
+using Across = TextLayout::Across;
+using Upright = TextLayout::Upright;
+
+Vec3 At(const double* n) {
+    return {n[0], n[1], n[2]};
+}
+
+Vec3 Unit(Vec3 v) {
+    const double length = Length(v);
+    return length > 0 ? (1 / length) * v : Vec3{0, 0, 1};
+}
+
+// A frame in the plane of `ocs` at `origin`, its x axis turned by `angle`.
+Transform Turned(const Transform& ocs, Vec3 origin, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    Transform t = ocs;
+    t.ux = c * ocs.ux + s * ocs.uy;
+    t.uy = c * ocs.uy - s * ocs.ux;
+    t.origin = ocs.point(origin);
+    return t;
+}
+
+// A TEXT or ATTRIB: one line, placed by its codes 72 and 73 (74).
+Transform SingleLine(const Entity& e, const double* n, const std::string& text,
+                     TextLayout& layout) {
+    const Transform ocs = ObjectCoordinates(At(n + 10));
+    const long long across = std::isfinite(n[13]) ? std::llround(n[13]) : 0;
+    const long long upright = std::isfinite(n[14]) ? std::llround(n[14]) : 0;
+    const long long mirror = std::isfinite(n[15]) ? std::llround(n[15]) : 0;
+    layout.backward = (mirror & 2) != 0;
+    layout.upsideDown = (mirror & 4) != 0;
+    const Vec3 first = At(n), second = At(n + 3);
+    const bool two = e.has(Entity::SecondPoint);
+    // Aligned (3) and fitted (5): the baseline runs from the first point to the second.
+    if ((across == 3 || across == 5) && two) {
+        const Vec3 d = second - first;
+        const double length = std::hypot(d.x, d.y);
+        const double width = LineWidth(text) * layout.height * layout.widthFactor;
+        if (length > 0 && width > 0) {
+            if (across == 5)
+                layout.widthFactor *= length / width;
+            else
+                layout.height *= length / width;
+            return Turned(ocs, first, std::atan2(d.y, d.x));
+        }
+    }
+    layout.across = across == 1 || across == 4 ? Across::Centre
+                    : across == 2              ? Across::Right
+                                               : Across::Left;
+    layout.upright = upright == 1   ? Upright::Bottom
+                     : upright == 2 ? Upright::Middle
+                     : upright == 3 ? Upright::Top
+                     : across == 4  ? Upright::Middle
+                                    : Upright::Baseline;
+    // Any alignment but left on the baseline is placed by the second point.
+    const bool bySecond = two && (across != 0 || upright != 0);
+    return Turned(ocs, bySecond ? second : first, n[7] * Degree);
+}
+
+// An MTEXT: its lines, placed by the attachment (71, 1 to 9: top left to
+// bottom right) in the world, not in its object coordinates.
+Transform Paragraphs(const Entity& e, const double* n, TextLayout& layout) {
+    const Vec3 normal = Unit(At(n + 10));
+    const long long attachment = std::isfinite(n[13]) ? std::llround(n[13]) : 1;
+    const long long index = attachment >= 1 && attachment <= 9 ? attachment - 1 : 0;
+    layout.across = index % 3 == 0 ? Across::Left : index % 3 == 1 ? Across::Centre : Across::Right;
+    layout.upright = index / 3 == 0   ? Upright::Top
+                     : index / 3 == 1 ? Upright::Middle
+                                      : Upright::Bottom;
+    if (n[15] > 0 && n[15] <= 10) layout.lineSpacing *= n[15];
+    if (n[8] > 0) layout.wrapWidth = n[8];
+    Vec3 x = At(n + 3);
+    Transform frame;
+    if (e.has(Entity::SecondPoint) && Length(x) > 0) {
+        frame.ux = Unit(x);
+        frame.uy = Unit(Cross(normal, frame.ux));
+        frame.uz = normal;
+        frame.origin = At(n);
+    } else {
+        const Transform ocs = ObjectCoordinates(normal);
+        frame = Turned(ocs, {}, n[7] * Degree);
+        frame.origin = At(n);
+    }
+    return frame;
+}
+
+bool IsSane(Vec2 p) {
+    return std::fabs(p.x) <= MostCoordinate && std::fabs(p.y) <= MostCoordinate;
+}
+
+} // namespace
+
+bool LetterText(const Entity& e, const EntityList& list, const Transform& placed, Pieces& out,
+                std::size_t& glyphs) {
+    glyphs = 0;
+    const double* n = list.numbers.data() + e.first;
+    for (std::size_t i = 0; i < TextNumbers; ++i)
+        if (!std::isfinite(n[i]) || std::fabs(n[i]) > MostCoordinate) return false;
+    if (e.detail >= list.texts.size()) return false;
+    const std::string& text = list.texts[e.detail];
+    TextLayout layout;
+    layout.height = n[6];
+    if (!(layout.height > 0)) return true; // lettering of no size draws nothing
+    const bool paragraphs = e.has(Entity::Paragraphs);
+    if (!paragraphs) {
+        if (n[8] > 0) layout.widthFactor = n[8];
+        // An oblique angle leans the letters at most as far as CAD programs let it.
+        const double oblique = std::remainder(n[9], 360.0);
+        if (std::fabs(oblique) <= 85) layout.slant = std::tan(oblique * Degree);
+    }
+    const Transform frame = paragraphs ? Paragraphs(e, n, layout) : SingleLine(e, n, text, layout);
+    const std::size_t pieces = out.size(), points = out.points.size();
+    glyphs = SetText(text, layout, placed * frame, out);
+    for (std::size_t i = points; i < out.points.size(); ++i)
+        if (!IsSane(out.points[i])) {
+            out.points.resize(points);
+            out.ends.resize(pieces);
+            glyphs = 0;
+            return false;
+        }
+    return true;
+}
+
+} // namespace plimsek::convert
