@@ -61,7 +61,13 @@ constexpr const char* HelpText =
     "             drawing, and Plimsek started, a running Plimsek ended first;\n"
     "             of several files, all are converted and the first is shown\n"
     "  --help     show this help\n"
-    "  --version  show the version\n";
+    "  --version  show the version\n"
+    "\n"
+    "The lettering is the Hershey simplex Roman font. The Hershey Fonts were\n"
+    "originally created by Dr. A. V. Hershey while working at the U. S. National\n"
+    "Bureau of Standards. The format of the Font data in this distribution was\n"
+    "originally created by James Hurt, Cognition, Inc., 900 Technology Park\n"
+    "Drive, Billerica, MA 01821.\n";
 
 int Usage(const std::string& problem) {
     PutText(stderr, "plimsek-convert: " + problem + "\n" + UsageText);
