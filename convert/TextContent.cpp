@@ -17,6 +17,10 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -26,7 +30,8 @@ public:
     Decoder(std::string_view raw, bool paragraphs) : raw_(raw), paragraphs_(paragraphs) {}
 
     std::string run() {
-        while (at_ < raw_.size() && out_.size() < MostTextBytes) {
+        // The last character begun is finished, so that the cut below finds it whole.
+        while (at_ < raw_.size() && (out_.size() < MostTextBytes || IsContinuation(raw_[at_]))) {
             const char c = raw_[at_];
             if (c == '%' && special()) continue;
             if (c == '\\' && escape()) continue;
@@ -49,7 +54,7 @@ public:
         // Cut between characters, never inside one.
         if (out_.size() > MostTextBytes) {
             std::size_t end = MostTextBytes;
-            while (end > 0 && (static_cast<unsigned char>(out_[end]) & 0xC0) == 0x80)
+            while (end > 0 && IsContinuation(out_[end]))
                 --end;
             out_.resize(end);
         }
