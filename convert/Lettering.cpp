@@ -35,6 +35,18 @@ constexpr Glyph Degree = {-5, 5, 0, 9};
 constexpr Glyph PlusMinus = {-9, 9, 0, 8};
 constexpr Glyph Diameter = {-10, 10, 0, 16};
 
+// Every glyph's points lie within the table it indexes.
+template <std::size_t N>
+constexpr bool WithinPoints(std::span<const Glyph> glyphs, const std::int8_t (&)[N]) {
+    for (const Glyph& g : glyphs)
+        if (2 * (std::size_t{g.first} + g.count) > N) return false;
+    return true;
+}
+static_assert(WithinPoints(hershey::Glyphs, hershey::Points));
+static_assert(2 * (Degree.first + Degree.count) <= DegreePoints.size() &&
+              2 * (PlusMinus.first + PlusMinus.count) <= PlusMinusPoints.size() &&
+              2 * (Diameter.first + Diameter.count) <= DiameterPoints.size());
+
 // A glyph and the points it indexes.
 struct GlyphView {
     Glyph glyph;
