@@ -10,6 +10,7 @@
 // 10 wide, 2 to 8 across and 15 to 21 up. Descenders reach 7 below the baseline.
 
 #include "Convert.h"
+#include "Layouts.h"
 #include "LoadDrawing.h"
 #include "Tables.h"
 #include "TextContent.h"
@@ -279,6 +280,12 @@ private slots:
             << QByteArray("0|MTEXT|8|0|10|0|20|0|40|1|1|") +
                    QByteArray(10000, '\\').replace("\\", "\\P") + "|"
             << 0 << 0 << 0;
+        // Taken from the paper space, as the model space has nothing: each
+        // string goes with its text.
+        QTest::newRow("texts only in paper space")
+            << QByteArray("0|TEXT|8|0|67|1|10|0|20|0|40|1|1|H|0|LINE|8|0|67|1|10|0|20|0|11|1|21|0|"
+                          "0|TEXT|8|0|67|1|10|5|20|0|40|1|1|??|")
+            << 2 << 8 << 0;
         QTest::newRow("braces that never close")
             << QByteArray("0|MTEXT|8|0|40|1|1|{{{\\f|") << 0 << 0 << 0;
     }
@@ -293,6 +300,7 @@ private slots:
         MemorySource source(test::View(drawing));
         ReadDrawingInput(
             source, "drawing", [](std::uint64_t) { return 0; }, data);
+        TakeLayout(data, {});
         const FlatDrawing flat = FlattenDrawing(std::move(data));
         QCOMPARE(int(flat.report.lettered), drawn);
         QCOMPARE(int(flat.pieces.size()), pieces);
