@@ -282,16 +282,11 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
             out.push_back(b);
         });
         break;
-    case Kind::Text: {
-        // Every point of its strokes: lettering is small, and its strokes
-        // are what the fit and the strays are judged on.
-        letters_.points.clear();
-        letters_.ends.clear();
-        std::size_t glyphs = 0;
-        if (!LetterText(e, list, placed, letters_, glyphs)) return false;
-        out.insert(out.end(), letters_.points.begin(), letters_.points.end());
+    case Kind::Text:
+        // The cells of its lines, not its strokes: a text's extent at the
+        // cost of its characters, where its strokes' points are many more.
+        if (!OutlineText(e, list, placed, out)) return false;
         break;
-    }
     case Kind::Line:
     case Kind::Insert:
     case Kind::LeftOut:

@@ -50,7 +50,6 @@ private:
     };
     std::unordered_set<EdgeKey, EdgeHash> edges_;
 
-    Pieces letters_; // a text's strokes, of which only the points are samples
     std::vector<Vec2> control_;
     std::vector<double> knots_;
     std::vector<Vec3> fit_;

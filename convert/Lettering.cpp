@@ -67,32 +67,102 @@ double Advance(const Glyph& g) {
     return static_cast<double>(g.right - g.left) / CapHeight;
 }
 
-// The lines of `text`, each broken at blanks to stay within `width` (in
-// heights' units of the line width) when it is above 0.
-std::vector<std::string_view> Lines(std::string_view text, double width) {
-    std::vector<std::string_view> lines;
+// A line as it is set: its characters, its width at height 1 and width
+// factor 1, and whether any of its glyphs has a stroke.
+struct SetLine {
+    std::string_view text;
+    double width = 0;
+    bool inked = false;
+};
+
+// The lines of `text`, each broken at its last blank before it grows wider
+// than `most` (at height 1 and width factor 1) when that is above 0; a word
+// wider than that stands on a line of its own. Each character is measured
+// once, however the text breaks.
+std::vector<SetLine> Lines(std::string_view text, double most) {
+    std::vector<SetLine> lines;
     std::size_t start = 0;
-    while (true) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        while (width > 0 && LineWidth(line) > width) {
-            // The last blank that keeps the line within the width; the first
-            // blank if no word is that short.
-            std::size_t cut = std::string_view::npos;
-            for (std::size_t at = line.find(' '); at != std::string_view::npos;
-                 at = line.find(' ', at + 1)) {
-                if (cut != std::string_view::npos && LineWidth(line.substr(0, at)) > width) break;
-                cut = at;
-            }
-            if (cut == std::string_view::npos) break;
-            lines.push_back(line.substr(0, cut));
-            line.remove_prefix(cut + 1);
+    double width = 0;
+    std::size_t blank = std::string_view::npos; // the line's last, where it may break
+    double beforeBlank = 0;
+    const double blankWidth = Advance(GlyphOf(' ').glyph);
+    for (std::size_t at = 0;;) {
+        if (at == text.size() || text[at] == '\n') {
+            lines.push_back({text.substr(start, at - start), width});
+            if (at == text.size()) break;
+            start = ++at;
+            width = 0;
+            blank = std::string_view::npos;
+            continue;
         }
-        lines.push_back(line);
-        if (end == text.size()) break;
-        start = end + 1;
+        const std::size_t here = at;
+        const double advance = Advance(GlyphOf(NextCodePoint(text, at)).glyph);
+        if (most > 0 && width + advance > most && blank != std::string_view::npos) {
+            lines.push_back({text.substr(start, blank - start), beforeBlank});
+            width -= beforeBlank + blankWidth;
+            start = blank + 1;
+            blank = std::string_view::npos;
+        }
+        if (text[here] == ' ') {
+            blank = here;
+            beforeBlank = width;
+        }
+        width += advance;
     }
+    for (SetLine& line : lines)
+        for (std::size_t at = 0; at < line.text.size() && !line.inked;)
+            line.inked = GlyphOf(NextCodePoint(line.text, at)).glyph.count > 0;
     return lines;
+}
+
+// Where a line stands in text space, before any mirroring: its first
+// glyph's left side and its baseline, and its width.
+struct LinePlace {
+    double pen = 0;
+    double baseline = 0;
+    double width = 0;
+};
+
+// Calls `set(line, place)` for each line of `text` as `layout` sets it.
+template <class Set> void EachLine(std::string_view text, const TextLayout& layout, Set set) {
+    const double h = layout.height;
+    const double across = h * layout.widthFactor; // a font unit across, per CapHeight
+    const std::vector<SetLine> lines =
+        Lines(text, layout.wrapWidth > 0 && across > 0 ? layout.wrapWidth / across : 0);
+    const double spacing = layout.lineSpacing * h;
+    const double last = -spacing * static_cast<double>(lines.size() - 1); // its baseline
+    double shift = 0;
+    switch (layout.upright) {
+    case TextLayout::Upright::Baseline:
+        break;
+    case TextLayout::Upright::Bottom:
+        shift = -last + Descent * h;
+        break;
+    case TextLayout::Upright::Middle:
+        shift = -(h + last) / 2;
+        break;
+    case TextLayout::Upright::Top:
+        shift = -h;
+        break;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double width = lines[i].width * across;
+        const double pen = layout.across == TextLayout::Across::Left     ? 0
+                           : layout.across == TextLayout::Across::Centre ? -width / 2
+                                                                         : -width;
+        set(lines[i], LinePlace{pen, shift - spacing * static_cast<double>(i), width});
+    }
+}
+
+// A point of text space, `x` along the line and `up` above the baseline,
+// leant, mirrored and placed.
+Vec2 Placed(const TextLayout& layout, const Transform& place, double x, double up,
+            double baseline) {
+    x += up * layout.slant;
+    double y = baseline + up;
+    if (layout.backward) x = -x;
+    if (layout.upsideDown) y = -y;
+    return Xy(place.point({x, y, 0}));
 }
 
 // A stroke of one point draws nothing: it is no polyline.
@@ -115,35 +185,11 @@ double LineWidth(std::string_view line) {
 std::size_t SetText(std::string_view text, const TextLayout& layout, const Transform& place,
                     Pieces& out) {
     const double h = layout.height;
-    const double across = h * layout.widthFactor; // a font unit across, per CapHeight
-    const std::vector<std::string_view> lines =
-        Lines(text, layout.wrapWidth > 0 && across > 0 ? layout.wrapWidth / across : 0);
-    const double spacing = layout.lineSpacing * h;
-    const double last = -spacing * static_cast<double>(lines.size() - 1); // its baseline
-    double shift = 0;
-    switch (layout.upright) {
-    case TextLayout::Upright::Baseline:
-        break;
-    case TextLayout::Upright::Bottom:
-        shift = -last + Descent * h;
-        break;
-    case TextLayout::Upright::Middle:
-        shift = -(h + last) / 2;
-        break;
-    case TextLayout::Upright::Top:
-        shift = -h;
-        break;
-    }
+    const double across = h * layout.widthFactor;
     std::size_t glyphs = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const double width = LineWidth(line) * across;
-        double pen = layout.across == TextLayout::Across::Left     ? 0
-                     : layout.across == TextLayout::Across::Centre ? -width / 2
-                                                                   : -width;
-        const double baseline = shift - spacing * static_cast<double>(i);
-        for (std::size_t at = 0; at < line.size();) {
-            const auto [g, points] = GlyphOf(NextCodePoint(line, at));
+    EachLine(text, layout, [&](const SetLine& line, LinePlace where) {
+        for (std::size_t at = 0; at < line.text.size();) {
+            const auto [g, points] = GlyphOf(NextCodePoint(line.text, at));
             const std::span<const std::int8_t> p{points + 2 * std::size_t{g.first},
                                                  2 * std::size_t{g.count}};
             for (std::size_t k = 0; k < p.size(); k += 2) {
@@ -151,19 +197,29 @@ std::size_t SetText(std::string_view text, const TextLayout& layout, const Trans
                     EndStroke(out);
                     continue;
                 }
+                const double x = where.pen + (p[k] - g.left) / CapHeight * across;
                 const double up = (Baseline - p[k + 1]) / CapHeight * h;
-                double x = pen + (p[k] - g.left) / CapHeight * across + up * layout.slant;
-                double y = baseline + up;
-                if (layout.backward) x = -x;
-                if (layout.upsideDown) y = -y;
-                out.points.push_back(Xy(place.point({x, y, 0})));
+                out.points.push_back(Placed(layout, place, x, up, where.baseline));
             }
             EndStroke(out);
-            pen += Advance(g) * across;
+            where.pen += Advance(g) * across;
             if (g.count > 0) ++glyphs;
         }
-    }
+    });
     return glyphs;
+}
+
+void OutlineLines(std::string_view text, const TextLayout& layout, const Transform& place,
+                  std::vector<Vec2>& out) {
+    const double h = layout.height;
+    EachLine(text, layout, [&](const SetLine& line, LinePlace where) {
+        if (!line.inked) return;
+        const double left = where.pen, right = where.pen + where.width;
+        for (const auto [x, up] :
+             {std::pair{left, -Descent * h}, std::pair{right, -Descent * h}, std::pair{right, h},
+              std::pair{left, h}, std::pair{left, -Descent * h}})
+            out.push_back(Placed(layout, place, x, up, where.baseline));
+    });
 }
 
 } // namespace plimsek::convert

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace plimsek::convert {
 
@@ -34,5 +35,12 @@ double LineWidth(std::string_view line);
 // space. A character the font has not is drawn as '?'. Gives back the glyphs drawn.
 std::size_t SetText(std::string_view text, const TextLayout& layout, const Transform& place,
                     Pieces& out);
+
+// Appends, for each line of `text` that draws a stroke, the outline of the
+// cells its glyphs stand in (from the descenders to the capitals' height) as
+// a closed path of 5 points carried by `place`: the text's extent, and about
+// its length, at a cost of its characters rather than its strokes' points.
+void OutlineLines(std::string_view text, const TextLayout& layout, const Transform& place,
+                  std::vector<Vec2>& out);
 
 } // namespace plimsek::convert

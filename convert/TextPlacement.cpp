@@ -102,19 +102,17 @@ bool IsSane(Vec2 p) {
     return std::fabs(p.x) <= MostCoordinate && std::fabs(p.y) <= MostCoordinate;
 }
 
-} // namespace
-
-bool LetterText(const Entity& e, const EntityList& list, const Transform& placed, Pieces& out,
-                std::size_t& glyphs) {
-    glyphs = 0;
+// How a text is set and where: false for numbers that place no text.
+// `layout.height` 0 or less: lettering of no size, which draws nothing.
+bool Prepare(const Entity& e, const EntityList& list, const Transform& placed, TextLayout& layout,
+             Transform& frame, const std::string*& text) {
     const double* n = list.numbers.data() + e.first;
     for (std::size_t i = 0; i < TextNumbers; ++i)
         if (!std::isfinite(n[i]) || std::fabs(n[i]) > MostCoordinate) return false;
     if (e.detail >= list.texts.size()) return false;
-    const std::string& text = list.texts[e.detail];
-    TextLayout layout;
+    text = &list.texts[e.detail];
     layout.height = n[6];
-    if (!(layout.height > 0)) return true; // lettering of no size draws nothing
+    if (!(layout.height > 0)) return true;
     const bool paragraphs = e.has(Entity::Paragraphs);
     if (!paragraphs) {
         if (n[8] > 0) layout.widthFactor = n[8];
@@ -122,14 +120,44 @@ bool LetterText(const Entity& e, const EntityList& list, const Transform& placed
         const double oblique = std::remainder(n[9], 360.0);
         if (std::fabs(oblique) <= 85) layout.slant = std::tan(oblique * Degree);
     }
-    const Transform frame = paragraphs ? Paragraphs(e, n, layout) : SingleLine(e, n, text, layout);
+    frame = placed * (paragraphs ? Paragraphs(e, n, layout) : SingleLine(e, n, *text, layout));
+    return true;
+}
+
+} // namespace
+
+bool LetterText(const Entity& e, const EntityList& list, const Transform& placed, Pieces& out,
+                std::size_t& glyphs) {
+    glyphs = 0;
+    TextLayout layout;
+    Transform frame;
+    const std::string* text = nullptr;
+    if (!Prepare(e, list, placed, layout, frame, text)) return false;
+    if (!(layout.height > 0)) return true;
     const std::size_t pieces = out.size(), points = out.points.size();
-    glyphs = SetText(text, layout, placed * frame, out);
+    glyphs = SetText(*text, layout, frame, out);
     for (std::size_t i = points; i < out.points.size(); ++i)
         if (!IsSane(out.points[i])) {
             out.points.resize(points);
             out.ends.resize(pieces);
             glyphs = 0;
+            return false;
+        }
+    return true;
+}
+
+bool OutlineText(const Entity& e, const EntityList& list, const Transform& placed,
+                 std::vector<Vec2>& out) {
+    TextLayout layout;
+    Transform frame;
+    const std::string* text = nullptr;
+    if (!Prepare(e, list, placed, layout, frame, text)) return false;
+    if (!(layout.height > 0)) return true;
+    const std::size_t before = out.size();
+    OutlineLines(*text, layout, frame, out);
+    for (std::size_t i = before; i < out.size(); ++i)
+        if (!IsSane(out[i])) {
+            out.resize(before);
             return false;
         }
     return true;

@@ -3,6 +3,8 @@
 #include "DrawingData.h"
 #include "Pieces.h"
 
+#include <vector>
+
 namespace plimsek::convert {
 
 // Letters a text entity (Kind::Text) where its numbers put it, once placed:
@@ -14,5 +16,11 @@ namespace plimsek::convert {
 // when a stroke would land beyond any drawing's reach (MostCoordinate).
 bool LetterText(const Entity& text, const EntityList& list, const Transform& placed, Pieces& out,
                 std::size_t& glyphs);
+
+// The same text's outline, for a first look at the drawing: the cells of
+// each line of glyphs (Lettering.h's OutlineLines), its corners placed. False,
+// adding nothing, where LetterText would be.
+bool OutlineText(const Entity& text, const EntityList& list, const Transform& placed,
+                 std::vector<Vec2>& out);
 
 } // namespace plimsek::convert
