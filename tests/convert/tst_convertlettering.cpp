@@ -182,6 +182,8 @@ private slots:
             << MTextH("71|1|50|90|") << none << B(30, 44, 51, 58);
         QTest::newRow("MTEXT wrapped at its reference width")
             << MTextH("71|1|41|30|", "H H") << none << B(34, -16, 48, 40);
+        QTest::newRow("MTEXT wrapped at the last blank that keeps a line within its width")
+            << MTextH("71|1|41|70|", "H H H H") << QByteArray() << B(34, -16, 86, 40);
         QTest::newRow("MTEXT wider than its text: not wrapped")
             << MTextH("71|1|41|100|", "H H") << none << B(34, 19, 86, 40);
         QTest::newRow("ATTRIB after an INSERT, where it stands")
