@@ -97,7 +97,9 @@ std::vector<SetLine> Lines(std::string_view text, double most) {
         }
         const std::size_t here = at;
         const double advance = Advance(GlyphOf(NextCodePoint(text, at)).glyph);
-        if (most > 0 && width + advance > most && blank != std::string_view::npos) {
+        // A blank never pushes its line over: it is where the line may break.
+        if (text[here] != ' ' && most > 0 && width + advance > most &&
+            blank != std::string_view::npos) {
             lines.push_back({text.substr(start, blank - start), beforeBlank});
             width -= beforeBlank + blankWidth;
             start = blank + 1;
