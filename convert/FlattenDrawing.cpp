@@ -5,6 +5,7 @@
 #include "Fit.h"
 #include "Nurbs.h"
 #include "Strays.h"
+#include "TextPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,8 @@ public:
                 degree >= 1 && degree <= MostSplineDegree ? static_cast<std::size_t>(degree) : 1;
             work = work * (4 + d * d) / 4 + e.count + list.splines[e.detail].fit;
         }
+        // A text is sampled by its outline, but lettered stroke by stroke.
+        if (e.kind == Kind::Text) work += TextStrokePoints(e, list);
         if (!read) {
             ++unreadable;
             return work;

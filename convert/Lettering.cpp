@@ -211,6 +211,13 @@ std::size_t SetText(std::string_view text, const TextLayout& layout, const Trans
     return glyphs;
 }
 
+std::size_t StrokePoints(std::string_view text) {
+    std::size_t points = 0;
+    for (std::size_t at = 0; at < text.size();)
+        points += GlyphOf(NextCodePoint(text, at)).glyph.count;
+    return points;
+}
+
 void OutlineLines(std::string_view text, const TextLayout& layout, const Transform& place,
                   std::vector<Vec2>& out) {
     const double h = layout.height;

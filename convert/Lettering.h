@@ -36,6 +36,9 @@ double LineWidth(std::string_view line);
 std::size_t SetText(std::string_view text, const TextLayout& layout, const Transform& place,
                     Pieces& out);
 
+// The points that SetText makes of `text`, counted from the font alone.
+std::size_t StrokePoints(std::string_view text);
+
 // Appends, for each line of `text` that draws a stroke, the outline of the
 // cells its glyphs stand in (from the descenders to the capitals' height) as
 // a closed path of 5 points carried by `place`: the text's extent, and about

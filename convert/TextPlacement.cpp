@@ -146,6 +146,10 @@ bool LetterText(const Entity& e, const EntityList& list, const Transform& placed
     return true;
 }
 
+std::size_t TextStrokePoints(const Entity& e, const EntityList& list) {
+    return e.detail < list.texts.size() ? StrokePoints(list.texts[e.detail]) : 0;
+}
+
 bool OutlineText(const Entity& e, const EntityList& list, const Transform& placed,
                  std::vector<Vec2>& out) {
     TextLayout layout;

@@ -17,6 +17,9 @@ namespace plimsek::convert {
 bool LetterText(const Entity& text, const EntityList& list, const Transform& placed, Pieces& out,
                 std::size_t& glyphs);
 
+// About the points LetterText makes of a text: the work of lettering it.
+std::size_t TextStrokePoints(const Entity& text, const EntityList& list);
+
 // The same text's outline, for a first look at the drawing: the cells of
 // each line of glyphs (Lettering.h's OutlineLines), its corners placed. False,
 // adding nothing, where LetterText would be.
