@@ -322,6 +322,25 @@ private slots:
         QVERIFY(report.points + report.breaks <= 5000);
         QCOMPARE(int(report.lettered), drawn);
     }
+
+    // Copies of a block of text are cut by the work of lettering them, their
+    // strokes' points, not by their outlines' few.
+    void blockOfTextCutByItsStrokes() {
+        const QByteArray drawing =
+            Drawing("0|INSERT|8|0|2|T|10|0|20|0|70|100|71|100|44|20|45|2|",
+                    BlockText("T", "0|TEXT|8|0|10|0|20|0|40|1|1|HHHHHHHHHH|"));
+        DrawingData data;
+        data.readText = true;
+        MemorySource source(test::View(drawing));
+        ReadDrawingInput(
+            source, "drawing", [](std::uint64_t) { return 0; }, data);
+        Limits limits;
+        limits.work = 20'000; // some 200 texts of 10 H's, 8 points each
+        const FlatDrawing flat = FlattenDrawing(std::move(data), limits);
+        QVERIFY2(flat.report.lettered > 100 && flat.report.lettered <= 250,
+                 qPrintable(QString::number(flat.report.lettered)));
+        QVERIFY(flat.report.placementsCut > 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConvertLettering)
