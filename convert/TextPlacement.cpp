@@ -24,6 +24,11 @@ Vec3 Unit(Vec3 v) {
     return length > 0 ? (1 / length) * v : Vec3{0, 0, 1};
 }
 
+// A code's small whole number (an alignment, a flag), 0 for any other.
+long long Code(double v) {
+    return std::fabs(v) <= 1000 ? std::llround(v) : 0;
+}
+
 // A frame in the plane of `ocs` at `origin`, its x axis turned by `angle`.
 Transform Turned(const Transform& ocs, Vec3 origin, double angle) {
     const double c = std::cos(angle), s = std::sin(angle);
@@ -38,9 +43,9 @@ Transform Turned(const Transform& ocs, Vec3 origin, double angle) {
 Transform SingleLine(const Entity& e, const double* n, const std::string& text,
                      TextLayout& layout) {
     const Transform ocs = ObjectCoordinates(At(n + 10));
-    const long long across = std::isfinite(n[13]) ? std::llround(n[13]) : 0;
-    const long long upright = std::isfinite(n[14]) ? std::llround(n[14]) : 0;
-    const long long mirror = std::isfinite(n[15]) ? std::llround(n[15]) : 0;
+    const long long across = Code(n[13]);
+    const long long upright = Code(n[14]);
+    const long long mirror = Code(n[15]);
     layout.backward = (mirror & 2) != 0;
     layout.upsideDown = (mirror & 4) != 0;
     const Vec3 first = At(n), second = At(n + 3);
@@ -75,7 +80,7 @@ Transform SingleLine(const Entity& e, const double* n, const std::string& text,
 // bottom right) in the world, not in its object coordinates.
 Transform Paragraphs(const Entity& e, const double* n, TextLayout& layout) {
     const Vec3 normal = Unit(At(n + 10));
-    const long long attachment = std::isfinite(n[13]) ? std::llround(n[13]) : 1;
+    const long long attachment = Code(n[13]);
     const long long index = attachment >= 1 && attachment <= 9 ? attachment - 1 : 0;
     layout.across = index % 3 == 0 ? Across::Left : index % 3 == 1 ? Across::Centre : Across::Right;
     layout.upright = index / 3 == 0   ? Upright::Top
@@ -83,7 +88,7 @@ Transform Paragraphs(const Entity& e, const double* n, TextLayout& layout) {
                                       : Upright::Bottom;
     if (n[15] > 0 && n[15] <= 10) layout.lineSpacing *= n[15];
     if (n[8] > 0) layout.wrapWidth = n[8];
-    Vec3 x = At(n + 3);
+    const Vec3 x = At(n + 3);
     Transform frame;
     if (e.has(Entity::SecondPoint) && Length(x) > 0) {
         frame.ux = Unit(x);
@@ -91,6 +96,7 @@ Transform Paragraphs(const Entity& e, const double* n, TextLayout& layout) {
         frame.uz = normal;
         frame.origin = At(n);
     } else {
+        // Its rotation in degrees, as writers give code 50 of every kind.
         const Transform ocs = ObjectCoordinates(normal);
         frame = Turned(ocs, {}, n[7] * Degree);
         frame.origin = At(n);
