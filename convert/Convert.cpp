@@ -66,6 +66,7 @@ ConvertReport ConvertDrawing(const std::filesystem::path& in, const std::filesys
 std::string ConvertToText(const std::filesystem::path& in, ConvertReport& report,
                           const ConvertOptions& options) {
     DrawingData data;
+    data.readText = options.text;
     ReadDrawingFile(in, data);
     data.view = ViewTransform(options.view);
     const std::string taken = TakeLayout(data, options.layout);

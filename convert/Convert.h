@@ -33,6 +33,8 @@ struct ConvertReport {
     std::int64_t placementsCut = 0; // entities not placed because blocks placed too many
     std::int64_t placed = 0;        // entities that blocks place, not cut: drawn or counted above
     std::int64_t pointsCut = 0;     // pieces not flattened because the drawing had too many points
+    bool lettering = false;         // text was asked for, to be drawn in single-stroke lettering
+    std::int64_t lettered = 0;      // texts drawn, each time a block places one
 
     double width = 0; // the extent of what is drawn, strays left out, in the drawing's units
     double height = 0;
@@ -71,6 +73,9 @@ struct ConvertOptions {
     // Layouts.h); empty, one is taken only when the model space has nothing
     // to draw.
     std::string layout;
+    // TEXT, MTEXT and visible ATTRIBs drawn in single-stroke lettering
+    // rather than left out.
+    bool text = false;
 };
 
 // Converts `in` into `out` atomically: a temporary file in out's folder is

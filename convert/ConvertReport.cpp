@@ -72,6 +72,9 @@ std::string ConvertReport::Describe() const {
     add(pointsCut, "entities past 16,000,000 points");
     if (!out.empty()) line("left out: " + out);
 
+    if (lettering)
+        line("text: " + Number(lettered) + (lettered == 1 ? " string" : " strings") +
+             " drawn in single-stroke lettering");
     line("drawing: " + Decimal(width) + " x " + Decimal(height) + " units");
     line("pieces: " + Number(pieces) + " flattened, joined into " + Number(strokes) +
          (strokes == 1 ? " stroke" : " strokes"));

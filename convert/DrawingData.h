@@ -28,6 +28,7 @@ enum class Kind : std::uint8_t {
     Solid,        // SOLID and TRACE: the outline of a filled quadrilateral
     Paths,        // LEADER, MULTILEADER and MLINE: polylines of points, perhaps an arrowhead
     Insert,       // INSERT, and DIMENSION, which places its block as one
+    Text,         // TEXT, ATTRIB and MTEXT, read when lettering is asked for
     LeftOut,      // met by the walk only to be counted: `detail` names the kind
 };
 
@@ -64,6 +65,7 @@ enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
 //                block. Of a DIMENSION (flag Dimension): the point its block is
 //                moved to (code 12, in the object coordinates of its extrusion),
 //                scale 1, no rotation, one copy
+// - Text:        TextNumbers of them (below); `detail` indexes EntityList::texts
 // An entity's flags below, kinds of their own sharing the bits where they can.
 using EntityFlags = std::uint16_t;
 
@@ -81,6 +83,8 @@ struct Entity {
     static constexpr EntityFlags LinetypeBits = LinetypeSecondary | LinetypeByBlock;
     static constexpr EntityFlags ClosedAcross = 256; // polygon meshes: closed in N
     static constexpr EntityFlags Dimension = 512;    // an Insert that is a DIMENSION's block
+    static constexpr EntityFlags Paragraphs = 4;     // text: an MTEXT, set by its attachment
+    static constexpr EntityFlags SecondPoint = 8;    // text: its codes 11, 21, 31 were given
 
     Kind kind = Kind::LeftOut;
     std::uint8_t reason = 0; // a LeftOutReason, for Kind::LeftOut
@@ -108,6 +112,8 @@ struct EntityList {
     std::vector<double> numbers;
     // Splines' counts, which do not fit an Entity; Entity::detail indexes it.
     std::vector<SplineCounts> splines;
+    // Texts' plain strings (TextContent.h); Entity::detail indexes it.
+    std::vector<std::string> texts;
 
     std::span<const double> numbersOf(const Entity& e, std::size_t size) const {
         return {numbers.data() + e.first, size};
@@ -120,6 +126,14 @@ struct EntityList {
         return n;
     }
 };
+
+// A text's numbers: the first point (10, 20, 30), the second point (11, 21,
+// 31; an MTEXT's x axis), height (40), rotation (50, degrees), width factor
+// (41; an MTEXT's reference width), oblique angle (51, degrees), extrusion
+// (210, 220, 230), horizontal alignment (72; an MTEXT's attachment, 71),
+// vertical alignment (73; an ATTRIB's 74), mirroring (71; an MTEXT's line
+// spacing factor, 44).
+inline constexpr std::size_t TextNumbers = 16;
 
 // The numbers of one line of a run.
 inline std::size_t LineNumbers(const Entity& line) {
@@ -165,6 +179,9 @@ struct DrawingData {
     std::map<std::string, std::string> layoutNames;
     // The file ends before its EOF marker: cut off, perhaps in its entities.
     bool endsEarly = false;
+    // Set before reading: TEXT, MTEXT and visible ATTRIBs are read to be
+    // lettered (Kind::Text) rather than counted as no lines.
+    bool readText = false;
 
     // Whether the display, which reads every VERTEX line wherever it stands,
     // would see other points than the model space's polylines: a polyline in a

@@ -2,6 +2,7 @@
 
 #include "Arcs.h"
 #include "Nurbs.h"
+#include "TextPlacement.h"
 
 #include <bit>
 #include <cmath>
@@ -89,6 +90,8 @@ std::size_t NumberCount(const Entity& e, const EntityList& list) {
         return 15;
     case Kind::Paths:
         return 4 + std::size_t{e.count};
+    case Kind::Text:
+        return TextNumbers;
     case Kind::Insert:
     case Kind::LeftOut:
         return 0;
@@ -157,6 +160,7 @@ void EachEdge(const Entity& e, std::span<const double> n, const Transform& place
     case Kind::Polyline3d:
     case Kind::Solid:
     case Kind::Paths:
+    case Kind::Text:
     case Kind::Insert:
     case Kind::LeftOut:
         return;
@@ -370,6 +374,10 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
         EachPathPiece(e, n, placed, path_, [&out](std::span<const Vec2> piece) {
             out.insert(out.end(), piece.begin(), piece.end());
         });
+    case Kind::Text:
+        // The cells of its lines, not its strokes: a text's extent at the
+        // cost of its characters, where its strokes' points are many more.
+        if (!OutlineText(e, list, placed, out)) return false;
         break;
     case Kind::Line:
     case Kind::Insert:
@@ -440,6 +448,11 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
             out.close();
         });
         break;
+    case Kind::Text: {
+        std::size_t glyphs = 0;
+        if (!LetterText(e, list, placed, out, glyphs)) return false;
+        break;
+    }
     case Kind::Line:
     case Kind::Insert:
     case Kind::LeftOut:

@@ -1,5 +1,6 @@
 #include "EntityReader.h"
 
+#include "TextContent.h"
 #include "TextReader.h"
 
 #include <algorithm>
@@ -231,6 +232,44 @@ constexpr Slots InsertSlots = MakeSlots(std::array<Slot, 14>{{{10, 0},
                                                               {210, 11},
                                                               {220, 12},
                                                               {230, 13}}});
+
+// A text's numbers (DrawingData.h): an ATTRIB's vertical alignment is its
+// code 74 (73 is its field's length); an MTEXT has an attachment instead
+// of alignments, a line spacing factor instead of mirroring.
+template <int Vertical> constexpr std::array<Slot, 16> SingleLineTextSlots() {
+    return {{{10, 0},
+             {20, 1},
+             {30, 2},
+             {11, 3},
+             {21, 4},
+             {31, 5},
+             {40, 6},
+             {50, 7},
+             {41, 8},
+             {51, 9},
+             {210, 10},
+             {220, 11},
+             {230, 12},
+             {72, 13},
+             {Vertical, 14},
+             {71, 15}}};
+}
+constexpr Slots TextSlots = MakeSlots(SingleLineTextSlots<73>());
+constexpr Slots AttribSlots = MakeSlots(SingleLineTextSlots<74>());
+constexpr Slots MTextSlots = MakeSlots(std::array<Slot, 14>{{{10, 0},
+                                                             {20, 1},
+                                                             {30, 2},
+                                                             {11, 3},
+                                                             {21, 4},
+                                                             {31, 5},
+                                                             {40, 6},
+                                                             {50, 7},
+                                                             {41, 8},
+                                                             {210, 10},
+                                                             {220, 11},
+                                                             {230, 12},
+                                                             {71, 13},
+                                                             {44, 15}}});
 
 class Reader {
 public:
@@ -525,6 +564,8 @@ private:
             mline(list, inBlock);
         else if (name == "INSERT")
             insert(list, inBlock);
+        else if (data_.readText && (name == "TEXT" || name == "ATTRIB" || name == "MTEXT"))
+            text(list, inBlock, name == "MTEXT", name == "ATTRIB");
         else
             leftOut(list, inBlock, name);
     }
@@ -566,6 +607,11 @@ private:
                 to->splines.push_back(list.splines[detail]);
                 detail = Count(to->splines.size() - 1);
                 list.splines.pop_back(); // the spline's, just added
+            }
+            if (kind == Kind::Text) {
+                to->texts.push_back(std::move(list.texts[detail]));
+                detail = Count(to->texts.size() - 1);
+                list.texts.pop_back(); // the text's, just added
             }
         }
         Entity e;
@@ -1114,6 +1160,43 @@ private:
         }
         add(list, inBlock, c, Kind::Insert, append(list, n), 0, 0,
             static_cast<std::uint32_t>(block));
+    }
+
+    // A TEXT, an ATTRIB (code 70's 1: invisible) or an MTEXT (its text in
+    // codes 3, then 1). What follows an embedded object (code 101) is an
+    // MTEXT of an ATTRIB's own, whose codes would overwrite its own.
+    void text(EntityList& list, bool inBlock, bool paragraphs, bool attribute) {
+        Common c;
+        std::array<double, TextNumbers> n{};
+        n[8] = paragraphs ? 0 : 1;
+        n[12] = 1;
+        n[13] = paragraphs ? 1 : 0;
+        n[15] = paragraphs ? 1 : 0;
+        EntityFlags flags = paragraphs ? Entity::Paragraphs : 0;
+        std::string raw;
+        bool embedded = false;
+        while (field()) {
+            if (code_ == 101) embedded = true;
+            if (embedded) continue;
+            if (common(c)) continue;
+            if (code_ == 1 || (paragraphs && code_ == 3)) {
+                // A text's chunks, each of at most 250 characters; more than
+                // the lettering shows is not kept.
+                if (raw.size() < 16 * MostTextBytes) raw += value_.view();
+                continue;
+            }
+            if (attribute && code_ == 70 && (integer() & 1)) c.invisible = true;
+            const int i = SlotOf(paragraphs  ? MTextSlots
+                                 : attribute ? AttribSlots
+                                             : TextSlots,
+                                 code_);
+            if (i < 0) continue;
+            n[i] = number();
+            if (i >= 3 && i <= 5) flags |= Entity::SecondPoint;
+        }
+        const std::uint32_t detail = Count(list.texts.size());
+        list.texts.push_back(PlainText(raw, paragraphs));
+        add(list, inBlock, c, Kind::Text, append(list, n), flags, 0, detail);
     }
 
     void leftOut(EntityList& list, bool inBlock, std::string_view name) {

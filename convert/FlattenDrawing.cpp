@@ -5,6 +5,7 @@
 #include "Fit.h"
 #include "Nurbs.h"
 #include "Strays.h"
+#include "TextPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,8 @@ public:
                 degree >= 1 && degree <= MostSplineDegree ? static_cast<std::size_t>(degree) : 1;
             work = work * (4 + d * d) / 4 + e.count + list.splines[e.detail].fit;
         }
+        // A text is sampled by its outline, but lettered stroke by stroke.
+        if (e.kind == Kind::Text) work += TextStrokePoints(e, list);
         if (!read) {
             ++unreadable;
             return work;
@@ -101,10 +104,14 @@ public:
             ++cut;
             return 0;
         }
-        geometry_.flatten(e, list, placed, tolerance_, secondary ? secondary_ : pieces_);
+        Pieces& into = secondary ? secondary_ : pieces_;
+        const std::size_t before = into.size();
+        geometry_.flatten(e, list, placed, tolerance_, into);
+        if (e.kind == Kind::Text && into.size() > before) ++lettered;
         return 0;
     }
     std::int64_t cut = 0;
+    std::int64_t lettered = 0; // texts that drew a stroke
     std::int64_t strays = 0;
 
 private:
@@ -154,6 +161,8 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     r.placed = counts.met;
     r.pointsCut = flattener.cut;
     r.strays = flattener.strays;
+    r.lettering = data.readText;
+    r.lettered = flattener.lettered;
     r.pieces = static_cast<std::int64_t>(flat.pieces.size() + flat.secondary.size());
     flat.extent = DrawnExtent(flat.pieces);
     const Extent secondary = DrawnExtent(flat.secondary);

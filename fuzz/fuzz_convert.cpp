@@ -49,6 +49,9 @@ void CheckReadBack(const std::string& text, const ConvertReport& report) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     DrawingData drawing;
+    // Inputs of an odd length are converted with their text lettered, so
+    // that both the lettering and the counting of text left out are fuzzed.
+    drawing.readText = size % 2 == 1;
     ConvertReport report;
     std::string text;
     try {

@@ -1,5 +1,5 @@
-// plimsek-convert [--quiet] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf
-// plimsek-convert [--view VIEW] [--layout NAME] --pieces IN.dxf
+// plimsek-convert [--quiet] [--text] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf
+// plimsek-convert [--text] [--view VIEW] [--layout NAME] --pieces IN.dxf
 // plimsek-convert [--quiet] --show FILE...
 //
 // Turns any ASCII DXF drawing into one that the display shows well, and tells
@@ -30,8 +30,8 @@ using namespace plimsek;
 using namespace plimsek::convert;
 
 constexpr const char* UsageText =
-    "usage: plimsek-convert [--quiet] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf\n"
-    "       plimsek-convert [--view VIEW] [--layout NAME] --pieces IN.dxf\n"
+    "usage: plimsek-convert [--quiet] [--text] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf\n"
+    "       plimsek-convert [--text] [--view VIEW] [--layout NAME] --pieces IN.dxf\n"
     "       plimsek-convert [--quiet] --show FILE...\n";
 
 constexpr const char* HelpText =
@@ -61,7 +61,13 @@ constexpr const char* HelpText =
     "             drawing, and Plimsek started, a running Plimsek ended first;\n"
     "             of several files, all are converted and the first is shown\n"
     "  --help     show this help\n"
-    "  --version  show the version\n";
+    "  --version  show the version\n"
+    "\n"
+    "The lettering is the Hershey simplex Roman font. The Hershey Fonts were\n"
+    "originally created by Dr. A. V. Hershey while working at the U. S. National\n"
+    "Bureau of Standards. The format of the Font data in this distribution was\n"
+    "originally created by James Hurt, Cognition, Inc., 900 Technology Park\n"
+    "Drive, Billerica, MA 01821.\n";
 
 int Usage(const std::string& problem) {
     PutText(stderr, "plimsek-convert: " + problem + "\n" + UsageText);
@@ -76,6 +82,7 @@ int Failed(const std::string& message) {
 
 void PrintPieces(const std::string& in, const ConvertOptions& options) {
     DrawingData data;
+    data.readText = options.text;
     ReadDrawingFile(ArgumentPath(in), data);
     data.view = ViewTransform(options.view);
     TakeLayout(data, options.layout);
@@ -127,6 +134,8 @@ int main(int argc, char** argv) {
             if (!view) return Usage("unknown view " + args[i] + ": give top, front, right or iso");
             asked.view = *view;
             viewGiven = true;
+        } else if (options && arg == "--text") {
+            asked.text = true;
         } else if (options && arg == "--layout") {
             if (i + 1 == args.size() || args[i + 1].empty())
                 return Usage("--layout takes a layout's name");
@@ -140,7 +149,7 @@ int main(int argc, char** argv) {
     if (show) {
         if (pieces || files.empty()) return Usage("--show takes drawings to show");
         if (viewGiven) return Usage("--show shows the plan: --view is for converting");
-        if (!asked.layout.empty())
+        if (!asked.layout.empty() || asked.text)
             return Usage("--show takes drawings to show, and no other option but --quiet");
 #ifdef PLIMSEK_WITH_SHOW
         return HandOverToShow(files, quiet);

@@ -102,8 +102,9 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("--help") << QStringList{"--help"} << 0
-                                << QByteArray("usage: plimsek-convert [--quiet] [--view VIEW] "
-                                              "[--layout NAME] IN.dxf OUT.dxf\n")
+                                << QByteArray(
+                                       "usage: plimsek-convert [--quiet] [--text] [--view VIEW] "
+                                       "[--layout NAME] IN.dxf OUT.dxf\n")
                                 << QByteArray();
         QTest::newRow("--version")
             << QStringList{"--version"} << 0 << QByteArray("plimsek-convert " PLIMSEK_VERSION "\n")
@@ -128,6 +129,9 @@ private slots:
         QTest::newRow("an unknown view")
             << QStringList{"--view", "side", "a", "b"} << 2 << QByteArray()
             << QByteArray("plimsek-convert: unknown view side: give top, front, right or iso\n");
+        QTest::newRow("--text with --show")
+            << QStringList{"--text", "--show", "a"} << 2 << QByteArray()
+            << QByteArray("plimsek-convert: --show takes drawings to show, and no other option");
         QTest::newRow("--view with --show")
             << QStringList{"--view", "iso", "--show", "a"} << 2 << QByteArray()
             << QByteArray("plimsek-convert: --show shows the plan");
@@ -334,6 +338,42 @@ private slots:
             return;
         }
         QVERIFY2(run.err.contains(", " + QByteArray::number(points) + " points\n"), run.err);
+    }
+
+    // The lettering fixture: each TEXT alignment, an MTEXT with codes and
+    // paragraphs, a visible and an invisible ATTRIB after an INSERT, and text
+    // in the block it places. Without --text the report says what it always
+    // said of text, and none of it is drawn.
+    void text_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<QByteArray>("notErr");
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("without --text")
+            << QStringList{}
+            << QByteArray("left out: 10 TEXT, 2 ATTRIB, 1 ATTDEF, 1 MTEXT (not lines)\n")
+            << QByteArray("text:") << 3;
+        QTest::newRow("with --text")
+            << QStringList{"--text"}
+            << QByteArray("left out: 1 ATTDEF (not lines); 1 on layers that are off or frozen, "
+                          "or invisible\n"
+                          "text: 12 strings drawn in single-stroke lettering\n"
+                          "drawing: 200 x 120 units\n")
+            << QByteArray("TEXT (not lines)") << 182;
+    }
+    void text() {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, err);
+        QFETCH(QByteArray, notErr);
+        QFETCH(int, pieces);
+        const QString file = FIXTURES "/text/lettering.dxf";
+        const Run converted = Tool(options + QStringList{file, dir.filePath("text-out.dxf")});
+        QCOMPARE(converted.status, 0);
+        QVERIFY2(converted.err.contains(err), converted.err);
+        QVERIFY2(!converted.err.contains(notErr), converted.err);
+        const Run printed = Tool(options + QStringList{"--pieces", file});
+        QCOMPARE(printed.status, 0);
+        QCOMPARE(int(printed.out.count("\n\n")), pieces);
     }
 
     // The pieces, exactly as other readers' are compared with them.

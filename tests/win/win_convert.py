@@ -52,17 +52,18 @@ def main():
             # 80 columns, which would break a longer line in two.
             drawing = read(os.path.join(args.fixtures, "kinds", "kinds-blocks.dxf"))
             cube = read(os.path.join(args.fixtures, "wireframes", "cube.dxf"))
-            for case in cases(drawing, cube):
+            lettering = read(os.path.join(args.fixtures, "text", "lettering.dxf"))
+            for case in cases(drawing, cube, lettering):
                 converter.compare_case(*case)
             converter.held_open(drawing)
             converter.console(drawing)
         print("plimsek-convert.exe converts as the Linux build does: %d fixtures, %d cases"
-              % (len(fixtures), len(cases(b"", b""))))
+              % (len(fixtures), len(cases(b"", b"", b""))))
 
     test_main(body, args.host_convert)
 
 
-def cases(drawing, cube):
+def cases(drawing, cube, lettering):
     """(what, files planted as {name: bytes | ("link", target) | ("folder",)},
     arguments, Windows arguments where they differ, its status and message
     where they differ). Every case's folder must end up as the Linux one does."""
@@ -100,12 +101,14 @@ def cases(drawing, cube):
         ("a Cyrillic unknown option", plain, ["--чертёж", "in.dxf"], None, None),
         ("a cube of 3D faces, isometric", {"cube.dxf": cube},
          ["--view", "iso", "cube.dxf", "out.dxf"], None, None),
+        ("text in single-stroke lettering", {"lettering.dxf": lettering},
+         ["--text", "lettering.dxf", "out.dxf"], None, None),
         ("a Cyrillic layout the drawing lacks", plain, ["--layout", "Лист", "in.dxf", "out.dxf"],
          None, None),
         ("--show", plain, ["--show", "in.dxf"], None,
          (2, "--show is not built for this system\n"
-         "usage: plimsek-convert [--quiet] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf\n"
-         "       plimsek-convert [--view VIEW] [--layout NAME] --pieces IN.dxf\n"
+         "usage: plimsek-convert [--quiet] [--text] [--view VIEW] [--layout NAME] IN.dxf OUT.dxf\n"
+         "       plimsek-convert [--text] [--view VIEW] [--layout NAME] --pieces IN.dxf\n"
          "       plimsek-convert [--quiet] --show FILE...")),
     ]
 
