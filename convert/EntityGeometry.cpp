@@ -374,6 +374,7 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
         EachPathPiece(e, n, placed, path_, [&out](std::span<const Vec2> piece) {
             out.insert(out.end(), piece.begin(), piece.end());
         });
+        break;
     case Kind::Text:
         // The cells of its lines, not its strokes: a text's extent at the
         // cost of its characters, where its strokes' points are many more.
