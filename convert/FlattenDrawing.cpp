@@ -1,7 +1,7 @@
 #include "FlattenDrawing.h"
 
+#include "BlockCurves.h"
 #include "BlockWalk.h"
-#include "EntityGeometry.h"
 #include "Fit.h"
 #include "Nurbs.h"
 #include "Strays.h"
@@ -21,6 +21,7 @@ float Near(double v) {
 
 class Sampler final : public PlacementVisitor {
 public:
+    explicit Sampler(const std::vector<Block>& blocks) : geometry_(blocks) {}
     std::size_t place(const Entity& e, const EntityList& list, const Transform& placed,
                       bool) override {
         points_.clear();
@@ -79,17 +80,17 @@ public:
     std::size_t readable = 0;
 
 private:
-    EntityGeometry geometry_;
+    BlockCurves geometry_;
     std::vector<Vec2> points_;
     Extent origin_; // the first point sampled, of the samples' frame
 };
 
 class Flattener final : public PlacementVisitor {
 public:
-    Flattener(double tolerance, std::size_t most, Pieces& pieces, Pieces& secondary,
-              const std::vector<bool>& stray)
-        : tolerance_(tolerance), most_(most), pieces_(pieces), secondary_(secondary),
-          stray_(stray) {}
+    Flattener(const std::vector<Block>& blocks, double tolerance, std::size_t most, Pieces& pieces,
+              Pieces& secondary, const std::vector<bool>& stray)
+        : geometry_(blocks), tolerance_(tolerance), most_(most), pieces_(pieces),
+          secondary_(secondary), stray_(stray) {}
     std::size_t place(const Entity& e, const EntityList& list, const Transform& placed,
                       bool secondary) override {
         const std::size_t index = placed_++;
@@ -108,7 +109,7 @@ public:
     std::int64_t strays = 0;
 
 private:
-    EntityGeometry geometry_;
+    BlockCurves geometry_;
     double tolerance_;
     std::size_t most_;
     Pieces& pieces_;
@@ -123,7 +124,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     FlatDrawing flat;
     ConvertReport& r = flat.report;
 
-    Sampler sampler;
+    Sampler sampler(data.blocks);
     const WalkCounts counts = WalkModelSpace(data, sampler, limits);
     std::vector<bool> stray;
     const Strays strays = FindStrays(sampler.sampled, stray);
@@ -133,7 +134,8 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     flat.tolerance = FlatteningShare * drawn.largerSide();
     flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
     flat.pieces.ends.reserve(std::min(sampler.readable, limits.points));
-    Flattener flattener(flat.tolerance, limits.points, flat.pieces, flat.secondary, stray);
+    Flattener flattener(data.blocks, flat.tolerance, limits.points, flat.pieces, flat.secondary,
+                        stray);
     WalkModelSpaceOnce(data, flattener, limits, counts);
 
     r.read = data.read;
