@@ -158,11 +158,15 @@ bool BlockCurves::flatten(const Entity& e, const EntityList& list, const Transfo
     const double stretch = LargestStretch(Xy(placed.ux), Xy(placed.uy));
     if (!(stretch > 0) || !std::isfinite(stretch))
         return geometry_.flatten(e, list, placed, tolerance, out);
-    auto scale = static_cast<std::int32_t>(std::ceil(4 * std::log2(stretch)));
-    double bound = std::exp2(scale / 4.0);
-    while (bound < stretch)
-        bound = std::exp2(++scale / 4.0);
-    const double local = tolerance / bound;
+    if (stretch != class_.stretch) { // copies side by side share theirs
+        auto scale = static_cast<std::int32_t>(std::ceil(4 * std::log2(stretch)));
+        double bound = std::exp2(scale / 4.0);
+        while (bound < stretch)
+            bound = std::exp2(++scale / 4.0);
+        class_ = {stretch, scale, bound};
+    }
+    const std::int32_t scale = class_.scale;
+    const double local = tolerance / class_.bound;
     if (!(local > 0) || !std::isfinite(local))
         return geometry_.flatten(e, list, placed, tolerance, out);
 
