@@ -106,7 +106,9 @@ double NonFinite(std::string_view text, double v) {
     text = Trimmed(text);
     const bool negative = text.starts_with('-');
     if (negative || text.starts_with('+')) text.remove_prefix(1);
-    if (text.size() > 8) return v;
+    // Every z of a flat drawing is a 0 spelt with digits.
+    if (text.empty() || (text[0] >= '0' && text[0] <= '9') || text[0] == '.' || text.size() > 8)
+        return v;
     std::string word(text);
     for (char& c : word)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
