@@ -11,6 +11,10 @@ Vec3 At(const double* n) {
     return {n[0], n[1], n[2]};
 }
 
+// An octave in quarter powers of 2: 2^(-4/4) to 2^(0/4).
+constexpr double QuarterSteps[] = {0.5, 0.59460355750136051, 0.70710678118654752,
+                                   0.84089641525371454, 1.0};
+
 // The curve kinds whose evaluation costs more than placing their points.
 bool IsCurve(Kind kind) {
     switch (kind) {
@@ -158,15 +162,16 @@ bool BlockCurves::flatten(const Entity& e, const EntityList& list, const Transfo
     const double stretch = LargestStretch(Xy(placed.ux), Xy(placed.uy));
     if (!(stretch > 0) || !std::isfinite(stretch))
         return geometry_.flatten(e, list, placed, tolerance, out);
-    if (stretch != class_.stretch) { // copies side by side share theirs
-        auto scale = static_cast<std::int32_t>(std::ceil(4 * std::log2(stretch)));
-        double bound = std::exp2(scale / 4.0);
-        while (bound < stretch)
-            bound = std::exp2(++scale / 4.0);
-        class_ = {stretch, scale, bound};
-    }
-    const std::int32_t scale = class_.scale;
-    const double local = tolerance / class_.bound;
+    // The least quarter power of 2 at or above the stretch, worked out
+    // without a logarithm, whose last bit each system's library may round
+    // its own way: the Windows build writes the same points.
+    int exponent = 0;
+    const double mantissa = std::frexp(stretch, &exponent); // in [0.5, 1)
+    int quarter = 0;
+    while (QuarterSteps[quarter] < mantissa)
+        ++quarter;
+    const std::int32_t scale = 4 * exponent + quarter;
+    const double local = tolerance / std::ldexp(QuarterSteps[quarter], exponent);
     if (!(local > 0) || !std::isfinite(local))
         return geometry_.flatten(e, list, placed, tolerance, out);
 

@@ -68,13 +68,6 @@ private:
     EntityGeometry geometry_;
     std::unordered_set<const EntityList*> blockLists_;
     std::unordered_map<Key, Kept, KeyHash> kept_;
-    // The last placement's stretch, its class and the class's bound.
-    struct ScaleClass {
-        double stretch = 0;
-        std::int32_t scale = 0;
-        double bound = 1;
-    };
-    ScaleClass class_;
     std::vector<Vec2> points_; // of every curve kept, one after another
     Pieces local_;
 };
