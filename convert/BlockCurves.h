@@ -12,9 +12,9 @@
 
 namespace plimsek::convert {
 
-// Past this many points kept, the curves of blocks are worked out at each
-// placement again: the memory they take stays a small share of the pieces'.
-inline constexpr std::size_t MostKeptCurvePoints = std::size_t{1} << 22;
+// Past this many points kept (32 MiB), the curves of blocks are worked out at
+// each placement again: the memory they take stays a small share of the pieces'.
+inline constexpr std::size_t MostKeptCurvePoints = std::size_t{1} << 21;
 
 // EntityGeometry's two calls, with the curves of blocks worked out once in
 // the block's own coordinates and then only placed: a block placed a million

@@ -65,6 +65,8 @@ public:
         ++readable;
         return work;
     }
+    // The samples kept of the blocks' curves, whose room the pieces take.
+    void forgetCurves() { geometry_ = BlockCurves({}); }
     // Back from the samples' frame to the drawing's.
     Extent inDrawing(const Extent& e) const {
         if (e.empty) return e;
@@ -130,6 +132,7 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     const Strays strays = FindStrays(sampler.sampled, stray);
     if (withStrays) stray.clear();
     sampler.sampled = {}; // the pieces take the room
+    sampler.forgetCurves();
     const Extent drawn = strays.count > 0 ? sampler.inDrawing(strays.rest) : sampler.drawn;
     flat.tolerance = FlatteningShare * drawn.largerSide();
     flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
