@@ -111,33 +111,68 @@ bool Place(std::span<const Vec2> local, double z, const Transform& placed, std::
 
 } // namespace
 
-BlockCurves::BlockCurves(const std::vector<Block>& blocks) {
-    for (const Block& block : blocks)
-        blockLists_.insert(&block.entities);
+BlockCurves::BlockCurves(const std::vector<Block>& blocks) : blocks_(&blocks) {
+    std::size_t entities = 0;
+    for (const Block& block : blocks) {
+        slots_.push_back(entities);
+        entities += block.entities.entities.size();
+    }
+    firstKept_.assign(entities, Never);
 }
 
-std::size_t BlockCurves::KeyHash::operator()(const Key& key) const {
-    const auto h =
-        (reinterpret_cast<std::uintptr_t>(key.entity) ^ static_cast<std::uint32_t>(key.scale)) *
-        std::uint64_t{0x9E3779B97F4A7C15u};
-    return static_cast<std::size_t>(h ^ (h >> 32));
+std::size_t BlockCurves::slotsOf(const EntityList& list) const {
+    // The blocks' lists lie one Block apart: the list's place among them
+    // is told by its address, and then checked.
+    if (!blocks_ || blocks_->empty()) return NoSlots;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&list);
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(&blocks_->front().entities);
+    const std::size_t block = (at - first) / sizeof(Block);
+    if (block >= blocks_->size() || &(*blocks_)[block].entities != &list) return NoSlots;
+    return slots_[block];
+}
+
+void BlockCurves::forget() {
+    blocks_ = nullptr;
+    slots_ = {};
+    firstKept_ = {};
+    kept_ = {};
+    points_ = {};
 }
 
 template <class Make>
 const BlockCurves::Kept* BlockCurves::kept(const Entity& e, const EntityList& list,
                                            std::int32_t scale, Make make) {
-    if (!IsCurve(e.kind) || !blockLists_.contains(&list)) return nullptr;
-    const Key key{&e, scale};
-    if (const auto it = kept_.find(key); it != kept_.end())
-        return it->second.usable ? &it->second : nullptr;
-    if (points_.size() >= MostKeptCurvePoints) return nullptr;
-    Kept k;
+    if (!IsCurve(e.kind)) return nullptr;
+    const std::size_t slots = slotsOf(list);
+    if (slots == NoSlots) return nullptr;
+    const std::size_t index = (reinterpret_cast<std::uintptr_t>(&e) -
+                               reinterpret_cast<std::uintptr_t>(list.entities.data())) /
+                              sizeof(Entity);
+    if (index >= list.entities.size()) return nullptr; // a copy the walk made: no curve
+    std::int32_t& head = firstKept_[slots + index];
+    if (head == Never) {
+        head = Once;
+        return nullptr;
+    }
+    if (head == Once) head = Never; // the end of the list of its scales
+    std::int32_t* link = &head;
+    while (*link >= 0 && kept_[*link].scale != scale)
+        link = &kept_[*link].next;
+    if (*link >= 0) {
+        const Kept& k = kept_[*link];
+        return k.usable ? &k : nullptr;
+    }
+    if (points_.size() >= MostKeptCurvePoints ||
+        kept_.size() >= std::size_t{std::numeric_limits<std::int32_t>::max()})
+        return nullptr;
+    *link = static_cast<std::int32_t>(kept_.size());
+    Kept& k = kept_.emplace_back();
+    k.scale = scale;
     k.first = static_cast<std::uint32_t>(points_.size());
     k.usable = InBlockPlane(e, list, k.z) && make(points_);
     if (!k.usable) points_.resize(k.first);
     k.count = static_cast<std::uint32_t>(points_.size() - k.first);
-    const Kept& made = kept_.emplace(key, k).first->second;
-    return made.usable ? &made : nullptr;
+    return k.usable ? &k : nullptr;
 }
 
 bool BlockCurves::addSamples(const Entity& e, const EntityList& list, const Transform& placed,

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace plimsek::convert {
@@ -39,19 +37,16 @@ public:
     bool flatten(const Entity& e, const EntityList& list, const Transform& placed, double tolerance,
                  Pieces& out);
 
+    // Gives back the memory of the curves kept, and keeps none from then on.
+    void forget();
+
 private:
     // The points kept of a curve: its samples (scale None) or its flattening
     // for one class of scale, in the plane z = `z` of its block.
     static constexpr std::int32_t None = std::numeric_limits<std::int32_t>::min();
-    struct Key {
-        const Entity* entity;
-        std::int32_t scale;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const;
-    };
     struct Kept {
+        std::int32_t scale = None;
+        std::int32_t next = -1; // the same curve's at another scale, in kept_
         std::uint32_t first = 0;
         std::uint32_t count = 0;
         double z = 0;
@@ -59,15 +54,26 @@ private:
     };
 
     // The kept points of a curve of a block, which `make` appends to the
-    // points given the first time they are asked for; null for an entity
+    // points given when they are first asked for after the curve's first
+    // placement (a block placed only once keeps nothing); null for an entity
     // not kept, and for one whose points `make` cannot work out (false), as
     // its placements then need EntityGeometry's own word on each.
     template <class Make>
     const Kept* kept(const Entity& e, const EntityList& list, std::int32_t scale, Make make);
 
+    // Where the entities of `list` have their slots in firstKept_, or
+    // NoSlots for a list that is no block's.
+    static constexpr std::size_t NoSlots = std::numeric_limits<std::size_t>::max();
+    std::size_t slotsOf(const EntityList& list) const;
+
     EntityGeometry geometry_;
-    std::unordered_set<const EntityList*> blockLists_;
-    std::unordered_map<Key, Kept, KeyHash> kept_;
+    const std::vector<Block>* blocks_; // null once forgotten
+    std::vector<std::size_t> slots_;   // by block: where its entities' slots begin
+    // By entity of a block: into kept_, or one of these.
+    static constexpr std::int32_t Never = -1; // not placed yet
+    static constexpr std::int32_t Once = -2;  // placed once, nothing kept
+    std::vector<std::int32_t> firstKept_;
+    std::vector<Kept> kept_;
     std::vector<Vec2> points_; // of every curve kept, one after another
     Pieces local_;
 };

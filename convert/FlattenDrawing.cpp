@@ -66,7 +66,7 @@ public:
         return work;
     }
     // The samples kept of the blocks' curves, whose room the pieces take.
-    void forgetCurves() { geometry_ = BlockCurves({}); }
+    void forgetCurves() { geometry_.forget(); }
     // Back from the samples' frame to the drawing's.
     Extent inDrawing(const Extent& e) const {
         if (e.empty) return e;

@@ -571,10 +571,12 @@ private slots:
     void blockCurvesPlaced() {
         QFETCH(QByteArray, entities);
         QFETCH(int, view);
-        const QByteArray drawing = Drawing(
-            entities, CurvesBlock + BlockText("G", "10|0|20|0",
-                                              "0|INSERT|8|0|2|C|41|0.8|42|0.8|50|45|70|3|71|2|"
-                                              "44|4|45|6|"));
+        // Twice: a curve is kept once it is placed again.
+        const QByteArray drawing =
+            Drawing(entities + entities,
+                    CurvesBlock + BlockText("G", "10|0|20|0",
+                                            "0|INSERT|8|0|2|C|41|0.8|42|0.8|50|45|70|3|71|2|"
+                                            "44|4|45|6|"));
         auto read = [&] {
             DrawingData data = Read(drawing);
             data.view = ViewTransform(static_cast<convert::View>(view));
