@@ -100,7 +100,6 @@ bool Place(std::span<const Vec2> local, double z, const Transform& placed, std::
     const Vec2 ux = Xy(placed.ux);
     const Vec2 uy = Xy(placed.uy);
     const Vec2 origin = Xy(placed.point({0, 0, z}));
-    out.reserve(out.size() + local.size());
     for (const Vec2 p : local) {
         const Vec2 q = p.x * ux + p.y * uy + origin;
         if (!(std::fabs(q.x) <= MostCoordinate && std::fabs(q.y) <= MostCoordinate)) return false;
