@@ -5,8 +5,12 @@
 // entity placed at two sizes (equal when the conversion is linear) and
 // the converter's peak memory. A typical parts-library drawing is timed next
 // to ezdxf flattening it (tests/convert/ezdxf_pieces.py), for scale.
+// With --against, another build's converter (the one before a change) runs in
+// the same turns on every file, and each file's line gives the median of the
+// ratios run by run, which holds when the machine's speed drifts.
 //
-//   bench_convert PLIMSEK_CONVERT PLIMSEK_INSPECT [RUNS] [LINES] [PART.dxf]
+//   bench_convert [--against OTHER_CONVERT] PLIMSEK_CONVERT PLIMSEK_INSPECT [RUNS] [LINES]
+//   [PART.dxf]
 //
 // The workloads: LINES LINE entities (1.8 million, some 200 MB, by default)
 // as CAD programs write them in R12, right-aligned group codes and CR LF, drawing
@@ -240,15 +244,29 @@ void PrintCuts(const std::string& convert, const fs::path& file) {
             std::printf("%-16s the converter says: %s\n", file.filename().c_str(), line.c_str());
 }
 
-void Measure(const std::string& convert, const std::string& inspect, const fs::path& file,
+// The converters: the one measured, and the one it is held against (none: empty).
+struct Converters {
+    std::string convert;
+    std::string against;
+};
+
+void Measure(const Converters& converters, const std::string& inspect, const fs::path& file,
              long entities, int runs, double* secondsPerEntity) {
-    std::vector<double> converter, loader;
-    long rss = 0;
+    const std::string& convert = converters.convert;
+    std::vector<double> converter, loader, other, ratios;
+    long rss = 0, otherRss = 0;
     PrintCuts(convert, file); // and warms the page cache
+    if (!converters.against.empty()) Spawn({converters.against, "--quiet", file, "-"});
     for (int i = 0; i < runs; ++i) {
         const Run r = Spawn({convert, "--quiet", file, "-"});
         converter.push_back(r.seconds);
         rss = std::max(rss, r.maxRssKiB);
+        if (!converters.against.empty()) {
+            const Run o = Spawn({converters.against, "--quiet", file, "-"});
+            other.push_back(o.seconds);
+            otherRss = std::max(otherRss, o.maxRssKiB);
+            ratios.push_back(r.seconds / o.seconds);
+        }
         loader.push_back(Spawn({inspect, "--table", file}).seconds);
     }
     const double c = Median(converter), l = Median(loader);
@@ -258,9 +276,15 @@ void Measure(const std::string& convert, const std::string& inspect, const fs::p
                 "(x%5.2f)  %6.3f us/entity  convert peak RSS %7ld KiB\n",
                 file.filename().c_str(), mb, entities, c, l, c / l, 1e6 * c / double(entities),
                 rss);
+    if (!converters.against.empty())
+        std::printf("%-16s against the other converter %7.3f s, peak RSS %7ld KiB: x%5.3f "
+                    "(x%5.3f to x%5.3f run by run)\n",
+                    file.filename().c_str(), Median(other), otherRss, Median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()));
 }
 
-void MeasurePair(const std::string& convert, const std::string& inspect, const fs::path& dir,
+void MeasurePair(const Converters& convert, const std::string& inspect, const fs::path& dir,
                  const char* name, long (*write)(const fs::path&, long), long size, int runs) {
     const fs::path half = dir / (std::string(name) + "-half.dxf");
     const fs::path full = dir / (std::string(name) + ".dxf");
@@ -295,13 +319,20 @@ void MeasurePart(const std::string& convert, const fs::path& part, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Converters converters;
+    if (argc > 2 && std::string(argv[1]) == "--against") {
+        converters.against = fs::absolute(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: bench_convert PLIMSEK_CONVERT PLIMSEK_INSPECT [RUNS] [LINES] [PART.dxf]\n");
+        std::fprintf(stderr, "usage: bench_convert [--against OTHER_CONVERT] PLIMSEK_CONVERT "
+                             "PLIMSEK_INSPECT [RUNS] [LINES] [PART.dxf]\n");
         return 2;
     }
-    const std::string convert = fs::absolute(argv[1]), inspect = fs::absolute(argv[2]);
+    converters.convert = fs::absolute(argv[1]);
+    const std::string& convert = converters.convert;
+    const std::string inspect = fs::absolute(argv[2]);
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
     const long lines = argc > 4 ? std::atol(argv[4]) : 1800000;
     const fs::path part =
@@ -313,13 +344,13 @@ int main(int argc, char** argv) {
     const fs::path dir = pattern;
     std::printf("medians of %d runs each, taken in turns, on %u cores\n", runs,
                 bench::UsableCores());
-    MeasurePair(convert, inspect, dir, "lines", WriteLines, lines, runs);
-    MeasurePair(convert, inspect, dir, "garden", WriteGarden, std::max(2L, lines / 180), runs);
+    MeasurePair(converters, inspect, dir, "lines", WriteLines, lines, runs);
+    MeasurePair(converters, inspect, dir, "garden", WriteGarden, std::max(2L, lines / 180), runs);
     const long clustered = std::max(2L, lines / 18);
     for (const bool stray : {false, true}) {
         const fs::path file = dir / (stray ? "cluster+stray.dxf" : "cluster.dxf");
         double perEntity = 0;
-        Measure(convert, inspect, file, WriteCluster(file, clustered, stray), runs, &perEntity);
+        Measure(converters, inspect, file, WriteCluster(file, clustered, stray), runs, &perEntity);
     }
     MeasurePart(convert, part, 3 * runs);
     if (const char* keep = std::getenv("PLIMSEK_BENCH_KEEP"); keep && *keep)

@@ -54,8 +54,10 @@ struct Limits {
     std::int64_t steps = MostSteps;
     // What the first walk's visitor may spend on entities from blocks, as it
     // counts: a point of a line costs 1, an edge of a wireframe 2, a point
-    // of a spline more. Some 3 seconds of splines of degree 7; the
-    // benchmark's garden of 1.7 million entities stays within it.
+    // of a spline more, whether the curve is worked out at this placement or
+    // was once for its block and is only placed. Some 3 seconds of splines of
+    // degree 7 worked out at each placement; the benchmark's garden of 1.7
+    // million entities stays within it.
     std::size_t work = 128'000'000;
 };
 // Deeper nesting than any drawing has; it keeps the walk's stack small.

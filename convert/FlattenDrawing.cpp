@@ -1,7 +1,7 @@
 #include "FlattenDrawing.h"
 
+#include "BlockCurves.h"
 #include "BlockWalk.h"
-#include "EntityGeometry.h"
 #include "Fit.h"
 #include "Nurbs.h"
 #include "Strays.h"
@@ -22,6 +22,7 @@ float Near(double v) {
 
 class Sampler final : public PlacementVisitor {
 public:
+    explicit Sampler(const std::vector<Block>& blocks) : geometry_(blocks) {}
     std::size_t place(const Entity& e, const EntityList& list, const Transform& placed,
                       bool) override {
         points_.clear();
@@ -67,6 +68,8 @@ public:
         ++readable;
         return work;
     }
+    // The samples kept of the blocks' curves, whose room the pieces take.
+    void forgetCurves() { geometry_.forget(); }
     // Back from the samples' frame to the drawing's.
     Extent inDrawing(const Extent& e) const {
         if (e.empty) return e;
@@ -82,17 +85,17 @@ public:
     std::size_t readable = 0;
 
 private:
-    EntityGeometry geometry_;
+    BlockCurves geometry_;
     std::vector<Vec2> points_;
     Extent origin_; // the first point sampled, of the samples' frame
 };
 
 class Flattener final : public PlacementVisitor {
 public:
-    Flattener(double tolerance, std::size_t most, Pieces& pieces, Pieces& secondary,
-              const std::vector<bool>& stray)
-        : tolerance_(tolerance), most_(most), pieces_(pieces), secondary_(secondary),
-          stray_(stray) {}
+    Flattener(const std::vector<Block>& blocks, double tolerance, std::size_t most, Pieces& pieces,
+              Pieces& secondary, const std::vector<bool>& stray)
+        : geometry_(blocks), tolerance_(tolerance), most_(most), pieces_(pieces),
+          secondary_(secondary), stray_(stray) {}
     std::size_t place(const Entity& e, const EntityList& list, const Transform& placed,
                       bool secondary) override {
         const std::size_t index = placed_++;
@@ -115,7 +118,7 @@ public:
     std::int64_t strays = 0;
 
 private:
-    EntityGeometry geometry_;
+    BlockCurves geometry_;
     double tolerance_;
     std::size_t most_;
     Pieces& pieces_;
@@ -130,17 +133,19 @@ FlatDrawing FlattenDrawing(DrawingData data, const Limits& limits, bool withStra
     FlatDrawing flat;
     ConvertReport& r = flat.report;
 
-    Sampler sampler;
+    Sampler sampler(data.blocks);
     const WalkCounts counts = WalkModelSpace(data, sampler, limits);
     std::vector<bool> stray;
     const Strays strays = FindStrays(sampler.sampled, stray);
     if (withStrays) stray.clear();
     sampler.sampled = {}; // the pieces take the room
+    sampler.forgetCurves();
     const Extent drawn = strays.count > 0 ? sampler.inDrawing(strays.rest) : sampler.drawn;
     flat.tolerance = FlatteningShare * drawn.largerSide();
     flat.pieces.points.reserve(std::min(sampler.samples, limits.points));
     flat.pieces.ends.reserve(std::min(sampler.readable, limits.points));
-    Flattener flattener(flat.tolerance, limits.points, flat.pieces, flat.secondary, stray);
+    Flattener flattener(data.blocks, flat.tolerance, limits.points, flat.pieces, flat.secondary,
+                        stray);
     WalkModelSpaceOnce(data, flattener, limits, counts);
 
     r.read = data.read;

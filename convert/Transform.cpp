@@ -14,6 +14,8 @@ Vec3 Normalized(Vec3 v) {
 } // namespace
 
 Transform ObjectCoordinates(Vec3 normal) {
+    // Nearly every entity and reference lies in the world's own plane.
+    if (normal.x == 0 && normal.y == 0 && normal.z > 0) return Transform{};
     const Vec3 n = Normalized(normal);
     if (!(Length(n) > 0) || (n.x == 0 && n.y == 0 && n.z > 0)) return Transform{};
     // The rule's own threshold: within 1/64 of the Z axis, derive from world Y.

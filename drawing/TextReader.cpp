@@ -358,6 +358,10 @@ constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // digits make an integer that a double holds exactly and it has at most 22
 // decimals, one division of two exact doubles is the correctly rounded
 // value, the very double from_chars gives. False for anything else.
+// from_chars itself, as exact, took 1.8 times as long on a LINE drawing's
+// coordinates (18.5 against 10.4 ns a number), the grammar's own checks
+// around it included, and the whole conversion of 1.8 million lines 1.10
+// times as long.
 bool ReadPlainDecimal(std::string_view s, double& value) {
     const char* p = s.data();
     const char* const end = p + s.size();

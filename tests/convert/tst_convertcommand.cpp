@@ -267,6 +267,11 @@ private slots:
             << 0
             << QByteArray("left out: 6,240,000 of the 10,240,000 entities that blocks place, past "
                           "what one conversion takes on\n");
+        // Each copy's circle has more points than its samples, which the
+        // pieces' room was made for: grown point by point, it took hours.
+        QTest::newRow("copies of a block of a large circle, nearly on one another")
+            << Drawing(Grid("R", 200, 200, "0.001"), Block("R", "0|CIRCLE|8|0|10|0|20|0|40|50|"))
+            << 0 << QByteArray("pieces: 40,000 flattened, joined into ");
         QTest::newRow("a circle too small to fit")
             << Drawing("0|CIRCLE|8|0|10|0|20|0|40|1e-308|") << 1
             << QByteArray("nothing to draw: 1 piece of no size\n");

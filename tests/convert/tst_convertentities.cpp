@@ -3,6 +3,8 @@
 // and for curves the circle or ellipse each flattened point must lie on, with
 // every chord within 0.05 % of the drawing's larger side of it.
 
+#include "BlockWalk.h"
+#include "EntityGeometry.h"
 #include "View.h"
 #include "convert/ConvertTestSupport.h"
 
@@ -151,6 +153,63 @@ QByteArray PolygonMesh(int flags, int m, int n) {
     return text + "0|SEQEND|8|0|";
 }
 
+// Every placement flattened (or sampled, at a tolerance of 0) as it stands,
+// in the walk's order: the converter's way before the curves of blocks were
+// worked out once, to hold its pieces against.
+class EachPlacement final : public PlacementVisitor {
+public:
+    explicit EachPlacement(double tolerance) : tolerance_(tolerance) {}
+    std::size_t place(const Entity& e, const EntityList& list, const Transform& placed,
+                      bool) override {
+        if (tolerance_ > 0) {
+            geometry_.flatten(e, list, placed, tolerance_, pieces);
+            return 0;
+        }
+        std::vector<Vec2> samples;
+        if (geometry_.addSamples(e, list, placed, samples))
+            for (const Vec2 p : samples)
+                extent.add(p);
+        return 0;
+    }
+    Pieces pieces;
+    Extent extent;
+
+private:
+    EntityGeometry geometry_;
+    double tolerance_;
+};
+
+double DistanceToPolyline(Vec2 p, std::span<const Vec2> line) {
+    double nearest = line.size() == 1 ? Length(p - line[0]) : INFINITY;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k)
+        nearest = std::min(nearest, DistanceToSegment(p, line[k], line[k + 1]));
+    return nearest;
+}
+
+// The farthest that a point of `a` lies from the polyline `b`.
+double Farthest(std::span<const Vec2> a, std::span<const Vec2> b) {
+    double farthest = 0;
+    for (const Vec2 p : a)
+        farthest = std::max(farthest, DistanceToPolyline(p, b));
+    return farthest;
+}
+
+// A block of curves of every kind, in planes of its own z and out of them,
+// and a line: a rational spline at z 1.5, an arc at z 0.5, an ellipse, a
+// bulged polyline at elevation 2, a spline through fit points, a circle in a
+// tilted plane.
+const QByteArray CurvesBlock = BlockText(
+    "C", "10|0|20|0",
+    "0|SPLINE|8|0|70|12|71|3|72|11|73|7|40|0|40|0|40|0|40|0|40|0.25|40|0.5|40|0.75|40|1|40|1|"
+    "40|1|40|1|10|0|20|0|30|1.5|41|1|10|0.3|20|0.2|30|1.5|41|0.8|10|0.8|20|0.35|30|1.5|41|1.5|"
+    "10|1.2|20|0|30|1.5|41|1|10|0.8|20|-0.35|30|1.5|41|1.5|10|0.3|20|-0.2|30|1.5|41|0.8|"
+    "10|0|20|0|30|1.5|41|1|"
+    "0|ARC|8|0|10|2|20|0|30|0.5|40|0.7|50|30|51|250|"
+    "0|ELLIPSE|8|0|10|0|20|3|11|1.5|21|0.5|40|0.4|41|0|42|6.283185307179586|"
+    "0|LWPOLYLINE|8|0|90|3|70|1|38|2|10|1.3|20|0|42|0.6|10|1.5|20|0.1|42|-0.3|10|1.6|20|-0.1|"
+    "0|SPLINE|8|0|70|8|71|3|74|4|11|0|21|-2|11|1|21|-1|11|2|21|-2.5|11|3|21|-1.5|"
+    "0|CIRCLE|8|0|10|1|20|2|30|3|40|0.5|210|0|220|-0.6|230|0.8|" +
+        UnitLine);
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
@@ -670,6 +729,75 @@ private slots:
             at = best;
         }
         QVERIFY2(worstChord <= 0.0005 * side, qPrintable(QString::number(worstChord)));
+    }
+
+    // The curves of a block are worked out once and placed, where each
+    // placement once flattened them again: every piece as it was within the
+    // flattening's tolerance, both ways, whatever the placement's scale,
+    // turn, mirror or plane; the drawing's size, from the samples, as it was.
+    void blockCurvesPlaced_data() {
+        QTest::addColumn<QByteArray>("entities");
+        QTest::addColumn<int>("view");
+        const int top = int(convert::View::Top);
+        QTest::newRow("moved") << QByteArray("0|INSERT|8|0|2|C|10|10|20|20|") << top;
+        QTest::newRow("turned and scaled up")
+            << QByteArray("0|INSERT|8|0|2|C|10|10|20|20|41|3.7|42|3.7|50|33|") << top;
+        QTest::newRow("scaled down and mirrored")
+            << QByteArray("0|INSERT|8|0|2|C|10|10|20|20|41|-0.001|42|0.001|") << top;
+        QTest::newRow("stretched and turned")
+            << QByteArray("0|INSERT|8|0|2|C|10|0|20|0|41|5|42|0.2|50|-20|") << top;
+        QTest::newRow("extrusion (0, 0, -1)")
+            << QByteArray("0|INSERT|8|0|2|C|10|3|20|4|30|5|210|0|220|0|230|-1|") << top;
+        // The curves' heights in the block become the world's x.
+        QTest::newRow("on its side")
+            << QByteArray("0|INSERT|8|0|2|C|10|3|20|4|210|1|220|0|230|0|") << top;
+        // Each scale its own flattening, and 1.05 and 1.1 one between them.
+        QTest::newRow("at several scales in one drawing")
+            << QByteArray("0|INSERT|8|0|2|C|41|1|42|1|0|INSERT|8|0|2|C|10|5|41|1.05|42|1.05|"
+                          "0|INSERT|8|0|2|C|10|10|41|1.1|42|1.1|0|INSERT|8|0|2|C|10|20|41|100|"
+                          "42|100|0|INSERT|8|0|2|C|10|30|41|1|42|1|")
+            << top;
+        QTest::newRow("a grid of turned copies in a mirrored block")
+            << QByteArray("0|INSERT|8|0|2|G|10|1|20|2|41|-2|42|2|50|10|") << top;
+        QTest::newRow("seen from the iso view")
+            << QByteArray("0|INSERT|8|0|2|C|10|3|20|4|41|2|42|3|50|70|") << int(convert::View::Iso);
+    }
+    void blockCurvesPlaced() {
+        QFETCH(QByteArray, entities);
+        QFETCH(int, view);
+        // Twice: a curve is kept once it is placed again.
+        const QByteArray drawing =
+            Drawing(entities + entities,
+                    CurvesBlock + BlockText("G", "10|0|20|0",
+                                            "0|INSERT|8|0|2|C|41|0.8|42|0.8|50|45|70|3|71|2|"
+                                            "44|4|45|6|"));
+        auto read = [&] {
+            DrawingData data = Read(drawing);
+            data.view = ViewTransform(static_cast<convert::View>(view));
+            return data;
+        };
+        const FlatDrawing flat = FlattenDrawing(read(), Limits{}, true);
+
+        EachPlacement sampled(0);
+        WalkModelSpace(read(), sampled);
+        const double side = sampled.extent.largerSide();
+        QVERIFY(std::fabs(flat.tolerance - FlatteningShare * side) <= 1e-12 * side);
+
+        const double tolerance = flat.tolerance;
+        EachPlacement each(tolerance);
+        WalkModelSpace(read(), each);
+        QCOMPARE(flat.pieces.size(), each.pieces.size());
+        for (std::size_t i = 0; i < flat.pieces.size(); ++i) {
+            const auto got = flat.pieces[i], was = each.pieces[i];
+            QVERIFY2(Near(got.front(), was.front(), side) && Near(got.back(), was.back(), side),
+                     qPrintable(QStringLiteral("piece %1 ends elsewhere").arg(i)));
+            const double away = std::max(Farthest(got, was), Farthest(was, got));
+            QVERIFY2(away <= tolerance * (1 + 1e-9),
+                     qPrintable(QStringLiteral("piece %1 strays %2, tolerance %3")
+                                    .arg(i)
+                                    .arg(away)
+                                    .arg(tolerance)));
+        }
     }
 
     // A spline of fit points only passes through each of them, in order, as
