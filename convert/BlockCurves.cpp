@@ -30,6 +30,9 @@ bool IsCurve(Kind kind) {
     case Kind::Face:
     case Kind::PolyfaceMesh:
     case Kind::PolygonMesh:
+    case Kind::Solid:
+    case Kind::Paths:
+    case Kind::Text:
     case Kind::Insert:
     case Kind::LeftOut:
         return false;
@@ -87,6 +90,9 @@ bool InBlockPlane(const Entity& e, const EntityList& list, double& z) {
     case Kind::Face:
     case Kind::PolyfaceMesh:
     case Kind::PolygonMesh:
+    case Kind::Solid:
+    case Kind::Paths:
+    case Kind::Text:
     case Kind::Insert:
     case Kind::LeftOut:
         return false;
