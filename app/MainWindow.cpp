@@ -220,12 +220,14 @@ void TfrmGL::FormDestroy() {
 }
 
 bool TfrmGL::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::UpdateRequest:
+    // Ifs, not a switch: of Qt's many event types only these two are ours, and
+    // the compiler asks a switch over an enumeration to name every value.
+    if (event->type() == QEvent::UpdateRequest) {
         Picture.ShowWhole(); // asked for by the window system, not by a tick
         RunHandler([this] { FormPaint(); });
         return true;
-    case QEvent::Close: {
+    }
+    if (event->type() == QEvent::Close) {
         // The platform window goes with the close; no context may stay current on it.
         if (GLContext) GLContext->doneCurrent();
         const bool handled = QWindow::event(event);
@@ -233,9 +235,7 @@ bool TfrmGL::event(QEvent* event) {
         if (event->isAccepted()) QCoreApplication::quit();
         return handled;
     }
-    default:
-        return QWindow::event(event);
-    }
+    return QWindow::event(event);
 }
 
 void TfrmGL::exposeEvent(QExposeEvent*) {

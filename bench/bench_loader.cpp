@@ -221,7 +221,7 @@ Figures Spread(std::vector<double> v) {
 struct Command {
     std::string name;
     std::vector<std::string> argv;
-    std::vector<double> seconds;
+    std::vector<double> seconds{}; // none measured when the command is named
     long peakKiB = 0;
 };
 

@@ -1273,7 +1273,7 @@ private:
     std::int32_t blockIndex(std::string_view name) {
         auto [it, added] =
             blockIndexes_.emplace(Key(name), static_cast<std::int32_t>(blockIndexes_.size()));
-        if (added) data_.blocks.push_back(Block{Printable(name)});
+        if (added) data_.blocks.emplace_back().name = Printable(name);
         return it->second;
     }
 

@@ -10,8 +10,8 @@ namespace plimsek::test {
 // The program's shared values (SharedValues.h) as a test starts from them:
 // by default those of a program that has just started.
 struct SharedStart {
-    std::u16string drawingFileName;
-    std::u16string helpFileName;
+    std::u16string drawingFileName{}; // each {} lets a test name only what it sets
+    std::u16string helpFileName{};
     bool quitRequested = false;
     bool reloadRequested = false;
     std::int32_t drawProgress = 0;

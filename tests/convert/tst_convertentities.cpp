@@ -26,8 +26,8 @@ constexpr double Pi = std::numbers::pi;
 // an arc of the ellipse c + cos(t) u + sin(t) v for t from t0 to t1.
 struct Run {
     bool arc = false;
-    Vec2 p;
-    Vec2 c, u, v;
+    Vec2 p{}; // an arc leaves p out, a point leaves out c, u and v
+    Vec2 c{}, u{}, v{};
     double t0 = 0, t1 = 0;
     Vec2 at(double t) const { return c + std::cos(t) * u + std::sin(t) * v; }
 };

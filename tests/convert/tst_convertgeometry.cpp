@@ -563,11 +563,11 @@ private slots:
         QTest::addColumn<Indexes>("sizes"); // of the strokes arranged
         QTest::addColumn<Indexes>("drawn"); // the arranged, in the display's order
         auto ring = [](int points) {
-            std::vector<GridPoint> ring;
+            std::vector<GridPoint> circle;
             for (int k = 0; k < points; ++k)
-                ring.push_back({static_cast<std::int32_t>(10000 * std::cos(k * 0.105)) + 1,
-                                static_cast<std::int32_t>(10000 * std::sin(k * 0.105))});
-            return ring;
+                circle.push_back({static_cast<std::int32_t>(10000 * std::cos(k * 0.105)) + 1,
+                                  static_cast<std::int32_t>(10000 * std::sin(k * 0.105))});
+            return circle;
         };
         const std::vector<GridPoint> frame{{-900000, -900000},
                                            {900000, -900000},

@@ -599,20 +599,21 @@ void TestAbout::realDesktopSaysWhatItCannotOpen() {
     // A desktop xdg-open knows nothing of, whose programs and associations are
     // none: no desktop named, no data or configuration folders, no mailcap, and
     // a browser that always fails. Nor a session bus to ask which desktop it is.
-    const QList<QPair<const char*, QByteArray>> desktop{{"XDG_DATA_HOME", empty.toLocal8Bit()},
-                                                        {"XDG_DATA_DIRS", empty.toLocal8Bit()},
-                                                        {"XDG_CONFIG_HOME", empty.toLocal8Bit()},
-                                                        {"XDG_CONFIG_DIRS", empty.toLocal8Bit()},
-                                                        {"MAILCAPS", empty.toLocal8Bit() + "/none"},
-                                                        {"BROWSER", "false"},
-                                                        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
-                                                        {"XDG_CURRENT_DESKTOP", {}},
-                                                        {"DESKTOP_SESSION", {}},
-                                                        {"KDE_FULL_SESSION", {}},
-                                                        {"GNOME_DESKTOP_SESSION_ID", {}},
-                                                        {"MATE_DESKTOP_SESSION_ID", {}}};
+    const QList<QPair<const char*, QByteArray>> unknownDesktop{
+        {"XDG_DATA_HOME", empty.toLocal8Bit()},
+        {"XDG_DATA_DIRS", empty.toLocal8Bit()},
+        {"XDG_CONFIG_HOME", empty.toLocal8Bit()},
+        {"XDG_CONFIG_DIRS", empty.toLocal8Bit()},
+        {"MAILCAPS", empty.toLocal8Bit() + "/none"},
+        {"BROWSER", "false"},
+        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+        {"XDG_CURRENT_DESKTOP", {}},
+        {"DESKTOP_SESSION", {}},
+        {"KDE_FULL_SESSION", {}},
+        {"GNOME_DESKTOP_SESSION_ID", {}},
+        {"MATE_DESKTOP_SESSION_ID", {}}};
     QList<QPair<const char*, std::optional<QByteArray>>> before;
-    for (const auto& [name, value] : desktop) {
+    for (const auto& [name, value] : unknownDesktop) {
         before.append(
             {name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
         if (value.isNull())

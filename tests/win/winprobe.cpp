@@ -245,7 +245,7 @@ int Version(const std::wstring& file) {
     if (VerQueryValueW(block.data(), L"\\", &found, &length) &&
         length >= sizeof(VS_FIXEDFILEINFO)) {
         const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(found);
-        std::printf("fixed %lu.%lu.%lu.%lu\n", HIWORD(fixed->dwFileVersionMS),
+        std::printf("fixed %d.%d.%d.%d\n", HIWORD(fixed->dwFileVersionMS),
                     LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
                     LOWORD(fixed->dwFileVersionLS));
     }

@@ -54,10 +54,6 @@ QRect MainWindow() {
                  m.captured(2).toInt());
 }
 
-QString Describe(const QRect& r) {
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
 // What the screen shows, against square.dxf's square (-2..2 drawing units,
 // the shorter side spanning 10) drawn in the middle of a window covering the
 // screen: empty when it is that, else the first pixel that is not.

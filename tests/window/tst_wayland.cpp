@@ -741,11 +741,11 @@ private slots:
             return bounds.width() > 100 && chooser == (what == QLatin1String("chooser"));
         };
         for (const QString& step : keys) {
-            const QString keys = step.section(QLatin1Char('>'), 0, 0);
-            if (keys.startsWith(QLatin1String("type ")))
-                QVERIFY(weston.TypeText(keys.mid(5)));
+            const QString typed = step.section(QLatin1Char('>'), 0, 0);
+            if (typed.startsWith(QLatin1String("type ")))
+                QVERIFY(weston.TypeText(typed.mid(5)));
             else
-                QVERIFY(weston.Type(keys));
+                QVERIFY(weston.Type(typed));
             const QString what = step.section(QLatin1Char('>'), 1);
             if (what.isEmpty()) continue;
             HeldOnce shown;
