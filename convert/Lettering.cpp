@@ -224,7 +224,7 @@ void OutlineLines(std::string_view text, const TextLayout& layout, const Transfo
     EachLine(text, layout, [&](const SetLine& line, LinePlace where) {
         if (!line.inked) return;
         const double left = where.pen, right = where.pen + where.width;
-        for (const auto [x, up] :
+        for (const auto& [x, up] :
              {std::pair{left, -Descent * h}, std::pair{right, -Descent * h}, std::pair{right, h},
               std::pair{left, h}, std::pair{left, -Descent * h}})
             out.push_back(Placed(layout, place, x, up, where.baseline));
