@@ -1,6 +1,6 @@
 #include "BlockWalk.h"
 
-#include "Convert.h"
+#include "ConvertError.h"
 
 #include <algorithm>
 #include <cmath>

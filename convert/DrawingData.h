@@ -32,6 +32,10 @@ enum class Kind : std::uint8_t {
     LeftOut,      // met by the walk only to be counted: `detail` names the kind
 };
 
+// Coordinates past this are no drawing's: an entity that has one is taken as
+// unreadable, which keeps every sum and square of the geometry finite.
+inline constexpr double MostCoordinate = 1e150;
+
 // Why a kind is left out.
 enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
 

@@ -1,6 +1,5 @@
 #include "TextPlacement.h"
 
-#include "EntityGeometry.h"
 #include "Lettering.h"
 
 #include <cmath>
