@@ -12,7 +12,9 @@
 
 namespace plimsek::convert {
 
-// The entity kinds the converter draws, and the rest it only counts.
+// The entity kinds the converter draws, and the rest it only counts. Each has
+// its row in KindLayouts (EntityViews.h), which counts them up to LeftOut:
+// LeftOut stays the last.
 enum class Kind : std::uint8_t {
     Line,
     Arc,
