@@ -1,6 +1,7 @@
 #include "BlockWalk.h"
 
-#include "Convert.h"
+#include "ConvertError.h"
+#include "EntityViews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,9 @@ struct Grid {
     int rows = 1;
     std::int64_t copies() const { return std::int64_t{std::max(columns, 0)} * std::max(rows, 0); }
 };
-Grid GridOf(const double* n) {
-    return {n[9] != 0 ? static_cast<int>(n[7]) : 1, n[10] != 0 ? static_cast<int>(n[8]) : 1};
+Grid GridOf(views::Insert n) {
+    return {n.columnSpacing() != 0 ? static_cast<int>(n.columns()) : 1,
+            n.rowSpacing() != 0 ? static_cast<int>(n.rows()) : 1};
 }
 
 // Of each block, worked out once before the walk: how many entities one
@@ -119,7 +121,7 @@ private:
                     stack.push_back({inner, 0}); // `top` is not used again before it is done
                     continue;
                 }
-                const Grid grid = GridOf(list.numbers.data() + e.first);
+                const Grid grid = GridOf(views::Insert::Of(e, list));
                 reach.entities =
                     Plus(reach.entities,
                          Times(grid.copies(), std::max<std::int64_t>(reach_[inner].entities, 1)));
@@ -133,7 +135,7 @@ private:
     // What an entity met past the limits would have placed.
     std::int64_t entitiesOf(const Entity& e, const EntityList& entities) const {
         if (e.kind != Kind::Insert) return 1;
-        const Grid grid = GridOf(entities.numbers.data() + e.first);
+        const Grid grid = GridOf(views::Insert::Of(e, entities));
         return Times(grid.copies(), std::max<std::int64_t>(reach_[e.detail].entities, 1));
     }
 
@@ -221,7 +223,7 @@ private:
         }
         if (active_[e.detail]) throw ConvertError("block \"" + block.name + "\" inserts itself");
         if (block.paperSpace) return;
-        const double* n = entities.numbers.data() + e.first;
+        const views::Insert n = views::Insert::Of(e, entities);
         const Grid grid = GridOf(n);
         if (grid.copies() == 0) return;
         if (depth >= MostNesting) {
@@ -271,16 +273,16 @@ private:
 
 } // namespace
 
-Transform InsertTransform(const double* n, Vec3 base, int column, int row) {
-    const Vec3 insertion{n[0], n[1], n[2]};
-    const Vec3 scale{n[3], n[4], n[5]};
-    const double angle = n[6] * std::numbers::pi / 180;
+Transform InsertTransform(views::Insert n, Vec3 base, int column, int row) {
+    const Vec3 insertion = n.insertion();
+    const Vec3 scale = n.scale();
+    const double angle = n.rotationDegrees() * std::numbers::pi / 180;
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    const Transform ocs = ObjectCoordinates({n[11], n[12], n[13]});
+    const Transform ocs = ObjectCoordinates(n.extrusion());
     // The grid turns with the block but is not scaled with it.
-    const double dx = column * n[9];
-    const double dy = row * n[10];
+    const double dx = column * n.columnSpacing();
+    const double dy = row * n.rowSpacing();
     const Vec3 offset{c * dx - s * dy, s * dx + c * dy, 0};
 
     Transform t;
@@ -291,9 +293,9 @@ Transform InsertTransform(const double* n, Vec3 base, int column, int row) {
     return t;
 }
 
-Transform DimensionTransform(const double* n, Vec3 base) {
+Transform DimensionTransform(views::Insert n, Vec3 base) {
     Transform t;
-    t.origin = ObjectCoordinates({n[11], n[12], n[13]}).point({n[0], n[1], n[2]}) - base;
+    t.origin = ObjectCoordinates(n.extrusion()).point(n.insertion()) - base;
     return t;
 }
 

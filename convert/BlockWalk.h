@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DrawingData.h"
+#include "EntityViews.h"
 
 #include <cstdint>
 #include <vector>
@@ -65,13 +66,13 @@ inline constexpr int MostNesting = 200;
 
 // The transform of one INSERT (or one cell of a MINSERT grid): the block's
 // base point to the insertion point, scaled, rotated, in the object
-// coordinate system of its extrusion. `numbers` as Entity describes them.
-Transform InsertTransform(const double* numbers, Vec3 base, int column, int row);
+// coordinate system of its extrusion.
+Transform InsertTransform(views::Insert insert, Vec3 base, int column, int row);
 
 // The transform of a DIMENSION's block, whose entities are where the
 // dimension shows them already: moved by the dimension's code 12 point only
 // (in the object coordinates of its extrusion), from the block's base point.
-Transform DimensionTransform(const double* numbers, Vec3 base);
+Transform DimensionTransform(views::Insert dimension, Vec3 base);
 
 // Walks the model space in file order, block references expanded by one
 // recursive walk that carries the transform down. An entity is drawn when its

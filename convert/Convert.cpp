@@ -2,6 +2,7 @@
 
 #include "Budget.h"
 #include "DrawingInput.h"
+#include "EntityViews.h"
 #include "Layouts.h"
 #include "MakeDrawing.h"
 #include "OutputFile.h"
@@ -31,16 +32,20 @@ bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, con
     const Layer& layer = data.layers[e.layer];
     if (layer.off || layer.frozen || (e.flags & ~Entity::LinetypeBits) != 0)
         return false; // hidden, closed or fitted
-    const double* n = list.numbers.data() + e.first;
+    std::span<const double> vertices = list.numbersOf(e, NumberCount(e, list));
     if (e.kind == Kind::Polyline2d) {
-        if (n[1] != 0 || n[2] != 0 || !(n[3] > 0)) return false; // in a plane of its own
-        n += 4;
+        const views::Polyline2d polyline{vertices};
+        const Vec3 extrusion = polyline.extrusion();
+        if (extrusion.x != 0 || extrusion.y != 0 || !(extrusion.z > 0))
+            return false; // in a plane of its own
+        vertices = polyline.xyBulge();
     }
-    for (std::uint32_t i = 0; i < e.count; ++i, n += 3) {
-        const double x = n[0], y = n[1];
+    // x y bulge, or x y z, a vertex: the third is a bulge only in 2D.
+    for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const double x = vertices[i], y = vertices[i + 1];
         if (!(std::fabs(x) <= ScreenHalfSide && std::fabs(y) <= ScreenHalfSide)) return false;
         if (x == 0 && y == 0) return false; // the display would break the line there
-        if (e.kind == Kind::Polyline2d && n[2] != 0) return false; // a bulge
+        if (e.kind == Kind::Polyline2d && vertices[i + 2] != 0) return false; // a bulge
     }
     return true;
 }

@@ -1,5 +1,6 @@
+#include "ConvertReport.h"
+
 #include "BlockWalk.h"
-#include "Convert.h"
 #include "ReportText.h"
 
 #include <algorithm>

@@ -12,7 +12,9 @@
 
 namespace plimsek::convert {
 
-// The entity kinds the converter draws, and the rest it only counts.
+// The entity kinds the converter draws, and the rest it only counts. Each has
+// its row in KindLayouts (EntityViews.h), which counts them up to LeftOut:
+// LeftOut stays the last.
 enum class Kind : std::uint8_t {
     Line,
     Arc,
@@ -32,40 +34,15 @@ enum class Kind : std::uint8_t {
     LeftOut,      // met by the walk only to be counted: `detail` names the kind
 };
 
+// Coordinates past this are no drawing's: an entity that has one is taken as
+// unreadable, which keeps every sum and square of the geometry finite.
+inline constexpr double MostCoordinate = 1e150;
+
 // Why a kind is left out.
 enum class LeftOutReason : std::uint8_t { NotLines, Unknown, Unreadable };
 
-// One entity as read, its numbers kept in its list's `numbers`:
-// - Line:        x1 y1 z1 x2 y2 z2 for each of `count` lines read one after
-//                another on one layer and alike flags (most drawings are
-//                millions of them); x1 y1 x2 y2 each when Flat
-// - Arc, Circle: centre (3), radius, start and end angle in degrees, extrusion (3)
-// - Ellipse:     centre (3), major axis end (3), extrusion (3), ratio, start and end parameter
-// - LwPolyline, Polyline2d: elevation, extrusion (3), then x y bulge per vertex
-// - Polyline3d:  x y z per vertex
-// - Spline:      degree, then knots, weights, control points (x y z), fit
-//                points (x y z), start and end tangent (x y z each, 0 where
-//                the file has none); `count` control points, the other counts
-//                in EntityList::splines[detail]
-// - Face:        4 corners (x y z each); `detail` its edge flags (code 70:
-//                1 the first edge invisible, 2 the second, ...)
-// - PolyfaceMesh: x y z per vertex, `count` of them, then 4 vertex indices
-//                per face (from 1, negative before an invisible edge, 0
-//                none), `detail` faces
-// - PolygonMesh: x y z per vertex, `count` = M x N of them, row by row;
-//                `detail` N; Closed: closed in M, ClosedAcross: closed in N
-// - Solid:       4 corners (x y z each) in the order of their codes 10, 11,
-//                12, 13 (the outline runs 10, 11, 13, 12), extrusion (3)
-// - Paths:       arrowhead size (0: none), the plane's normal (3), then
-//                `detail` polylines, each its vertex count and x y z per
-//                vertex; `count` the numbers after the normal. Each polyline
-//                has an arrowhead at its first vertex
-// - Insert:      insertion point (3), scale (3), rotation in degrees, columns,
-//                rows, column and row spacing, extrusion (3); `detail` is the
-//                block. Of a DIMENSION (flag Dimension): the point its block is
-//                moved to (code 12, in the object coordinates of its extrusion),
-//                scale 1, no rotation, one copy
-// - Text:        TextNumbers of them (below); `detail` indexes EntityList::texts
+// One entity as read, its numbers kept in its list's `numbers` as
+// EntityViews.h lays them out and reads them.
 // An entity's flags below, kinds of their own sharing the bits where they can.
 using EntityFlags = std::uint16_t;
 
@@ -126,19 +103,6 @@ struct EntityList {
         return n;
     }
 };
-
-// A text's numbers: the first point (10, 20, 30), the second point (11, 21,
-// 31; an MTEXT's x axis), height (40), rotation (50, degrees), width factor
-// (41; an MTEXT's reference width), oblique angle (51, degrees), extrusion
-// (210, 220, 230), horizontal alignment (72; an MTEXT's attachment, 71),
-// vertical alignment (73; an ATTRIB's 74), mirroring (71; an MTEXT's line
-// spacing factor, 44).
-inline constexpr std::size_t TextNumbers = 16;
-
-// The numbers of one line of a run.
-inline std::size_t LineNumbers(const Entity& line) {
-    return line.has(Entity::Flat) ? 4 : 6;
-}
 
 struct Layer {
     std::string name;

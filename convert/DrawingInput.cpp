@@ -1,6 +1,6 @@
 #include "DrawingInput.h"
 
-#include "Convert.h"
+#include "ConvertError.h"
 #include "DrawingFile.h"
 #include "EntityReader.h"
 #include "PathText.h"

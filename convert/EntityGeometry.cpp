@@ -1,6 +1,7 @@
 #include "EntityGeometry.h"
 
 #include "Arcs.h"
+#include "EntityViews.h"
 #include "Nurbs.h"
 #include "TextPlacement.h"
 
@@ -19,103 +20,76 @@ bool IsSane(Vec2 p) {
     return std::fabs(p.x) <= MostCoordinate && std::fabs(p.y) <= MostCoordinate;
 }
 
-Vec3 At(const double* n) {
-    return {n[0], n[1], n[2]};
-}
-
-// A line's ends (one line: the walk hands out runs line by line).
-Vec3 LineStart(const Entity& e, const double* n) {
-    return e.has(Entity::Flat) ? Vec3{n[0], n[1], 0.0} : At(n);
-}
-Vec3 LineEnd(const Entity& e, const double* n) {
-    return e.has(Entity::Flat) ? Vec3{n[2], n[3], 0.0} : At(n + 3);
-}
-
 Vec3 Unit(Vec3 v) {
     const double length = Length(v);
     return length > 0 ? (1 / length) * v : Vec3{0, 0, 1};
 }
 
 // The circle, arc or ellipse as it is drawn; a sweep of 0 when it is none.
-EllipticArc ArcOf(const Entity& e, const double* n, const Transform& placed) {
+EllipticArc ArcOf(const Entity& e, std::span<const double> n, const Transform& placed) {
     EllipticArc arc;
     if (e.kind == Kind::Ellipse) {
-        const Vec3 major = At(n + 3);
-        const Vec3 minor = n[9] * Cross(Unit(At(n + 6)), major);
-        arc.center = Xy(placed.point(At(n)));
+        const views::Ellipse ellipse{n};
+        const Vec3 major = ellipse.majorAxis();
+        const Vec3 minor = ellipse.ratio() * Cross(Unit(ellipse.extrusion()), major);
+        arc.center = Xy(placed.point(ellipse.center()));
         arc.u = Xy(placed.vector(major));
         arc.v = Xy(placed.vector(minor));
-        arc.start = n[10];
-        arc.sweep = CounterClockwiseSweep(n[10], n[11], 2 * std::numbers::pi);
+        arc.start = ellipse.start();
+        arc.sweep = CounterClockwiseSweep(ellipse.start(), ellipse.end(), 2 * std::numbers::pi);
         return arc;
     }
-    const Transform world = placed * ObjectCoordinates(At(n + 6));
-    const double r = std::fabs(n[3]);
-    arc.center = Xy(world.point(At(n)));
+    const views::Arc circle{n};
+    const Transform world = placed * ObjectCoordinates(circle.extrusion());
+    const double r = std::fabs(circle.radius());
+    arc.center = Xy(world.point(circle.center()));
     arc.u = Xy(world.vector({r, 0, 0}));
     arc.v = Xy(world.vector({0, r, 0}));
     if (e.kind == Kind::Circle) {
         arc.sweep = r > 0 ? 2 * std::numbers::pi : 0;
     } else {
-        arc.start = n[4] * Degree;
-        arc.sweep = r > 0 ? CounterClockwiseSweep(n[4], n[5], 360) * Degree : 0;
+        arc.start = circle.startDegrees() * Degree;
+        arc.sweep =
+            r > 0 ? CounterClockwiseSweep(circle.startDegrees(), circle.endDegrees(), 360) * Degree
+                  : 0;
     }
     return arc;
 }
 
-std::size_t NumberCount(const Entity& e, const EntityList& list) {
-    switch (e.kind) {
-    case Kind::Line:
-        return LineNumbers(e);
-    case Kind::Arc:
-    case Kind::Circle:
-        return 9;
-    case Kind::Ellipse:
-        return 12;
-    case Kind::LwPolyline:
-    case Kind::Polyline2d:
-    case Kind::Polyline3d:
-        return (e.kind == Kind::Polyline3d ? 0 : 4) + 3 * std::size_t{e.count};
-    case Kind::Spline: {
-        const SplineCounts& s = list.splines[e.detail];
-        return 1 + s.knots + s.weights + 3 * (std::size_t{e.count} + s.fit) + 6;
+// Samples (tolerance null) or flattens a circle, arc or ellipse; nothing
+// for one of no sweep.
+void AppendCurve(const Entity& e, std::span<const double> n, const Transform& placed,
+                 const double* tolerance, std::vector<Vec2>& out) {
+    const EllipticArc arc = ArcOf(e, n, placed);
+    if (arc.sweep == 0) return;
+    if (!tolerance) {
+        for (int i = 0; i <= ArcSamples; ++i)
+            out.push_back(arc.at(arc.start + arc.sweep * i / ArcSamples));
+        return;
     }
-    case Kind::Face:
-        return 12;
-    case Kind::PolyfaceMesh:
-        return 3 * std::size_t{e.count} + 4 * std::size_t{e.detail};
-    case Kind::PolygonMesh:
-        return 3 * std::size_t{e.count};
-    case Kind::Solid:
-        return 15;
-    case Kind::Paths:
-        return 4 + std::size_t{e.count};
-    case Kind::Text:
-        return TextNumbers;
-    case Kind::Insert:
-    case Kind::LeftOut:
-        return 0;
-    }
-    return 0;
+    out.push_back(arc.at(arc.start));
+    AppendArc(arc, *tolerance, out);
 }
 
 // The vertices of a wireframe: a face's 4 corners, a mesh's vertices.
-std::size_t VertexCount(const Entity& e) {
-    return e.kind == Kind::Face ? 4 : e.count;
+views::Points Vertices(const Entity& e, std::span<const double> n) {
+    return e.kind == Kind::Face ? views::Face{n}.corners()
+                                : views::Points{n.first(3 * std::size_t{e.count})};
 }
 
 // Calls `edge(a, b)` for each visible edge of a wireframe, its ends placed,
 // in the order of its faces (a polygon mesh: its rows, then its columns).
 template <class Edge>
 void EachEdge(const Entity& e, std::span<const double> n, const Transform& placed, Edge edge) {
-    auto vertex = [&](std::size_t i) { return Xy(placed.point(At(&n[3 * i]))); };
+    const views::Points vertices = Vertices(e, n);
+    auto vertex = [&](std::size_t i) { return Xy(placed.point(vertices[i])); };
     switch (e.kind) {
     case Kind::Face:
         for (std::size_t i = 0; i < 4; ++i)
             if ((e.detail & (1u << i)) == 0) edge(vertex(i), vertex((i + 1) % 4));
         return;
     case Kind::PolyfaceMesh: {
-        const std::span<const double> faces = n.subspan(3 * std::size_t{e.count});
+        const std::span<const double> faces = views::PolyfaceMesh::Of(e, n).faces();
         for (std::size_t f = 0; f + 3 < faces.size(); f += 4) {
             // The face's vertices, from 1; an index that names none is no corner.
             std::array<double, 4> corner{};
@@ -170,19 +144,19 @@ void EachEdge(const Entity& e, std::span<const double> n, const Transform& place
 // Appends a SOLID's or TRACE's outline once placed, closed: its corners in
 // the order of codes 10, 11, 13, 12, which runs round it; a corner that looks
 // the same as the one before (a three-cornered SOLID's last) once.
-void AppendSolidOutline(std::span<const double> n, const Transform& placed,
-                        std::vector<Vec2>& out) {
-    const Transform world = placed * ObjectCoordinates(At(&n[12]));
+void AppendSolidOutline(views::Solid solid, const Transform& placed, std::vector<Vec2>& out) {
+    const Transform world = placed * ObjectCoordinates(solid.extrusion());
     const std::size_t first = out.size();
     for (const std::size_t corner : {0, 1, 3, 2, 0}) {
-        const Vec2 p = Xy(world.point(At(&n[3 * corner])));
+        const Vec2 p = Xy(world.point(solid.corner(corner)));
         if (out.size() == first || !(p == out.back())) out.push_back(p);
     }
 }
 
 // Calls `path(points)` for each polyline of a Paths entity, x y z a vertex.
-template <class Path> void EachPath(const Entity& e, std::span<const double> n, Path path) {
-    std::size_t at = 4;
+template <class Path> void EachPath(const Entity& e, std::span<const double> numbers, Path path) {
+    const std::span<const double> n = views::Paths{numbers}.polylines();
+    std::size_t at = 0;
     for (std::uint32_t k = 0; k < e.detail && at < n.size(); ++k) {
         const std::size_t size = 3 * static_cast<std::size_t>(n[at]);
         if (at + 1 + size > n.size()) return; // the reader makes none such
@@ -199,9 +173,10 @@ template <class Path> void EachPath(const Entity& e, std::span<const double> n, 
 bool Arrowhead(std::span<const double> path, double size, Vec3 normal, const Transform& placed,
                std::array<Vec2, 4>& outline) {
     if (!(size > 0)) return false;
-    const Vec3 tip = At(path.data());
-    for (std::size_t i = 3; i + 2 < path.size(); i += 3) {
-        const Vec3 towards = At(&path[i]) - tip;
+    const views::Points vertices{path};
+    const Vec3 tip = vertices[0];
+    for (std::size_t i = 1; i < vertices.size(); ++i) {
+        const Vec3 towards = vertices[i] - tip;
         const double length = Length(towards);
         if (length == 0) continue;
         const Vec3 along = (1 / length) * towards;
@@ -223,8 +198,9 @@ bool Arrowhead(std::span<const double> path, double size, Vec3 normal, const Tra
 bool PathsAreSane(const Entity& e, std::span<const double> n, const Transform& placed) {
     bool sane = true;
     EachPath(e, n, [&](std::span<const double> path) {
-        for (std::size_t i = 0; i + 2 < path.size(); i += 3)
-            sane = sane && IsSane(Xy(placed.point(At(&path[i]))));
+        const views::Points vertices{path};
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            sane = sane && IsSane(Xy(placed.point(vertices[i])));
     });
     return sane;
 }
@@ -237,18 +213,22 @@ void EachPathPiece(const Entity& e, std::span<const double> n, const Transform& 
     EachPath(e, n, [&](std::span<const double> path) {
         if (path.size() < 6) return;
         buffer.clear();
-        for (std::size_t i = 0; i + 2 < path.size(); i += 3)
-            buffer.push_back(Xy(placed.point(At(&path[i]))));
+        const views::Points vertices{path};
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            buffer.push_back(Xy(placed.point(vertices[i])));
         piece(buffer);
         std::array<Vec2, 4> arrow;
-        if (Arrowhead(path, n[0], At(&n[1]), placed, arrow)) piece(std::span<const Vec2>(arrow));
+        const views::Paths paths{n};
+        if (Arrowhead(path, paths.arrowheadSize(), paths.normal(), placed, arrow))
+            piece(std::span<const Vec2>(arrow));
     });
 }
 
 // Whether every vertex of a wireframe stays within reach once placed.
 bool WireframeIsSane(const Entity& e, std::span<const double> n, const Transform& placed) {
-    for (std::size_t i = 0; i < VertexCount(e); ++i)
-        if (!IsSane(Xy(placed.point(At(&n[3 * i]))))) return false;
+    const views::Points vertices = Vertices(e, n);
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        if (!IsSane(Xy(placed.point(vertices[i])))) return false;
     return true;
 }
 
@@ -270,13 +250,15 @@ bool AllFinite(std::span<const double> numbers) {
 void AddPolylineSamples(const Entity& e, std::span<const double> n, const Transform& placed,
                         std::vector<Vec2>& out) {
     if (e.kind == Kind::Polyline3d) {
-        for (std::size_t i = 0; i + 2 < n.size(); i += 3)
-            out.push_back(Xy(placed.point(At(&n[i]))));
+        const views::Points vertices{n};
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            out.push_back(Xy(placed.point(vertices[i])));
         return;
     }
-    const Transform world = placed * ObjectCoordinates(At(&n[1]));
-    const double elevation = n[0];
-    const std::span<const double> v = n.subspan(4);
+    const views::Polyline2d polyline{n};
+    const Transform world = placed * ObjectCoordinates(polyline.extrusion());
+    const double elevation = polyline.elevation();
+    const std::span<const double> v = polyline.xyBulge();
     const std::size_t count = v.size() / 3;
     for (std::size_t i = 0; i < count; ++i) {
         const Vec2 p{v[3 * i], v[3 * i + 1]};
@@ -320,10 +302,10 @@ void AppendBulgedPolyline(std::span<const double> v, bool closed, double elevati
 // Lines, millions in a drawing, before everything else.
 bool LineEnds(const Entity& line, const EntityList& list, const Transform& placed, Vec2& start,
               Vec2& end) {
-    const double* n = list.numbers.data() + line.first;
-    if (!AllFinite({n, LineNumbers(line)})) return false;
-    start = Xy(placed.point(LineStart(line, n)));
-    end = Xy(placed.point(LineEnd(line, n)));
+    const views::Line view = views::Line::Of(line, list);
+    if (!AllFinite(view.n)) return false;
+    start = Xy(placed.point(view.start()));
+    end = Xy(placed.point(view.end()));
     return IsSane(start) && IsSane(end);
 }
 
@@ -342,13 +324,9 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
     switch (e.kind) {
     case Kind::Arc:
     case Kind::Circle:
-    case Kind::Ellipse: {
-        const EllipticArc arc = ArcOf(e, n.data(), placed);
-        if (arc.sweep == 0) break;
-        for (int i = 0; i <= ArcSamples; ++i)
-            out.push_back(arc.at(arc.start + arc.sweep * i / ArcSamples));
+    case Kind::Ellipse:
+        AppendCurve(e, n, placed, nullptr, out);
         break;
-    }
     case Kind::LwPolyline:
     case Kind::Polyline2d:
     case Kind::Polyline3d:
@@ -367,7 +345,7 @@ bool EntityGeometry::addSamples(const Entity& e, const EntityList& list, const T
         });
         break;
     case Kind::Solid:
-        AppendSolidOutline(n, placed, out);
+        AppendSolidOutline({n}, placed, out);
         break;
     case Kind::Paths:
         if (!PathsAreSane(e, n, placed)) return false;
@@ -409,23 +387,23 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
     switch (e.kind) {
     case Kind::Arc:
     case Kind::Circle:
-    case Kind::Ellipse: {
-        const EllipticArc arc = ArcOf(e, n.data(), placed);
-        if (arc.sweep == 0) break;
-        points.push_back(arc.at(arc.start));
-        AppendArc(arc, tolerance, points);
+    case Kind::Ellipse:
+        AppendCurve(e, n, placed, &tolerance, points);
+        break;
+    case Kind::LwPolyline:
+    case Kind::Polyline2d: {
+        const views::Polyline2d polyline{n};
+        AppendBulgedPolyline(polyline.xyBulge(), e.has(Entity::Closed), polyline.elevation(),
+                             placed * ObjectCoordinates(polyline.extrusion()), tolerance, points);
         break;
     }
-    case Kind::LwPolyline:
-    case Kind::Polyline2d:
-        AppendBulgedPolyline(n.subspan(4), e.has(Entity::Closed), n[0],
-                             placed * ObjectCoordinates(At(&n[1])), tolerance, points);
+    case Kind::Polyline3d: {
+        const views::Points vertices{n};
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+            points.push_back(Xy(placed.point(vertices[i])));
+        if (e.has(Entity::Closed) && e.count > 1) points.push_back(Xy(placed.point(vertices[0])));
         break;
-    case Kind::Polyline3d:
-        for (std::size_t i = 0; i + 2 < n.size(); i += 3)
-            points.push_back(Xy(placed.point(At(&n[i]))));
-        if (e.has(Entity::Closed) && e.count > 1) points.push_back(Xy(placed.point(At(&n[0]))));
-        break;
+    }
     case Kind::Spline:
         if (!spline(e, list, placed, points, &tolerance)) {
             out.discardOpen();
@@ -439,7 +417,7 @@ bool EntityGeometry::flatten(const Entity& e, const EntityList& list, const Tran
         EachEdge(e, n, placed, [this, &out](Vec2 a, Vec2 b) { edge(a, b, out); });
         break;
     case Kind::Solid:
-        AppendSolidOutline(n, placed, points);
+        AppendSolidOutline({n}, placed, points);
         break;
     case Kind::Paths:
         if (!PathsAreSane(e, n, placed)) return false;
@@ -495,14 +473,10 @@ std::size_t EntityGeometry::EdgeHash::operator()(const EdgeKey& key) const {
 // placed first, which B-splines allow for any affine map.
 bool EntityGeometry::spline(const Entity& e, const EntityList& list, const Transform& placed,
                             std::vector<Vec2>& out, const double* tolerance) {
-    const SplineCounts& counts = list.splines[e.detail];
-    const double* n = list.numbers.data() + e.first;
-    const double degreeNumber = n[0];
-    const double* knots = n + 1;
-    const double* weights = knots + counts.knots;
-    const double* control = weights + counts.weights;
-    const double* fit = control + 3 * std::size_t{e.count};
-    const double* tangents = fit + 3 * std::size_t{counts.fit};
+    const views::Spline s = views::Spline::Of(e, list);
+    const double degreeNumber = s.degree();
+    const views::Points control = s.control();
+    const views::Points fit = s.fit();
 
     NurbsView view;
     control_.clear();
@@ -510,19 +484,19 @@ bool EntityGeometry::spline(const Entity& e, const EntityList& list, const Trans
         if (!(degreeNumber >= 1 && degreeNumber <= MostSplineDegree)) return false;
         view.degree = static_cast<int>(degreeNumber);
         for (std::size_t i = 0; i < e.count; ++i)
-            control_.push_back(Xy(placed.point(At(control + 3 * i))));
+            control_.push_back(Xy(placed.point(control[i])));
         view.control = control_;
-        if (counts.knots == e.count + view.degree + 1) {
-            view.knots = {knots, counts.knots};
+        if (s.knots().size() == e.count + view.degree + 1) {
+            view.knots = s.knots();
         } else {
             ClampedUniformKnots(view.degree, e.count, knots_);
             view.knots = knots_;
         }
-        if (counts.weights == e.count) view.weights = {weights, counts.weights};
+        if (s.weights().size() == e.count) view.weights = s.weights();
     } else {
         fit_.clear();
-        for (std::size_t i = 0; i < counts.fit; ++i)
-            fit_.push_back(At(fit + 3 * i));
+        for (std::size_t i = 0; i < fit.size(); ++i)
+            fit_.push_back(fit[i]);
         if (!tolerance) {
             // The curve passes through its fit points.
             for (const Vec3& p : fit_)
@@ -530,9 +504,9 @@ bool EntityGeometry::spline(const Entity& e, const EntityList& list, const Trans
             return !fit_.empty();
         }
         const auto start =
-            e.has(Entity::HasStartTangent) ? std::optional<Vec3>(At(tangents)) : std::nullopt;
+            e.has(Entity::HasStartTangent) ? std::optional<Vec3>(s.startTangent()) : std::nullopt;
         const auto end =
-            e.has(Entity::HasEndTangent) ? std::optional<Vec3>(At(tangents + 3)) : std::nullopt;
+            e.has(Entity::HasEndTangent) ? std::optional<Vec3>(s.endTangent()) : std::nullopt;
         auto curve = InterpolateFitPoints(fit_, start, end);
         if (!curve) {
             // Points that make no curve are drawn as the polyline they are.

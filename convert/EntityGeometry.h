@@ -11,10 +11,6 @@
 
 namespace plimsek::convert {
 
-// Coordinates past this are no drawing's: an entity that has one is taken as
-// unreadable, which keeps every sum and square of the geometry finite.
-inline constexpr double MostCoordinate = 1e150;
-
 // What one drawn entity looks like from above once placed: points on it, for
 // a first look at the drawing's size, and its flattened piece. Holds the
 // buffers that splines need, so that it allocates only while they grow.

@@ -1,5 +1,6 @@
 #include "EntityReader.h"
 
+#include "EntityViews.h"
 #include "TextContent.h"
 #include "TextReader.h"
 
@@ -1167,7 +1168,7 @@ private:
     // MTEXT of an ATTRIB's own, whose codes would overwrite its own.
     void text(EntityList& list, bool inBlock, bool paragraphs, bool attribute) {
         Common c;
-        std::array<double, TextNumbers> n{};
+        std::array<double, views::Text::Size> n{};
         n[8] = paragraphs ? 0 : 1;
         n[12] = 1;
         n[13] = paragraphs ? 1 : 0;

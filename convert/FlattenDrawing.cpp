@@ -2,6 +2,8 @@
 
 #include "BlockCurves.h"
 #include "BlockWalk.h"
+#include "EntityGeometry.h"
+#include "EntityViews.h"
 #include "Fit.h"
 #include "Nurbs.h"
 #include "Strays.h"
@@ -33,7 +35,7 @@ public:
         // are gone through once.
         std::size_t work = points_.size();
         if (e.kind == Kind::Spline) {
-            const double degree = e.count > 0 ? list.numbers[e.first] : 3;
+            const double degree = e.count > 0 ? views::Spline::Of(e, list).degree() : 3;
             const std::size_t d =
                 degree >= 1 && degree <= MostSplineDegree ? static_cast<std::size_t>(degree) : 1;
             work = work * (4 + d * d) / 4 + e.count + list.splines[e.detail].fit;

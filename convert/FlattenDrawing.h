@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BlockWalk.h"
-#include "Convert.h"
+#include "ConvertReport.h"
 #include "DrawingData.h"
 #include "Fit.h"
 #include "Pieces.h"

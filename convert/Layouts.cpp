@@ -1,7 +1,7 @@
 #include "Layouts.h"
 
 #include "BlockWalk.h"
-#include "Convert.h"
+#include "ConvertError.h"
 
 #include <algorithm>
 #include <vector>

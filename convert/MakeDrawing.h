@@ -1,7 +1,8 @@
 #pragma once
 
 #include "BlockWalk.h"
-#include "Convert.h"
+#include "ConvertError.h"
+#include "ConvertReport.h"
 #include "DrawingData.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "OutputFile.h"
 
-#include "Convert.h"
+#include "ConvertError.h"
 
 #include <cerrno>
 #include <cstring>

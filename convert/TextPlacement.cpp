@@ -1,6 +1,6 @@
 #include "TextPlacement.h"
 
-#include "EntityGeometry.h"
+#include "EntityViews.h"
 #include "Lettering.h"
 
 #include <cmath>
@@ -14,10 +14,6 @@ constexpr double Degree = std::numbers::pi / 180;
 
 using Across = TextLayout::Across;
 using Upright = TextLayout::Upright;
-
-Vec3 At(const double* n) {
-    return {n[0], n[1], n[2]};
-}
 
 Vec3 Unit(Vec3 v) {
     const double length = Length(v);
@@ -40,15 +36,14 @@ Transform Turned(const Transform& ocs, Vec3 origin, double angle) {
 }
 
 // A TEXT or ATTRIB: one line, placed by its codes 72 and 73 (74).
-Transform SingleLine(const Entity& e, const double* n, const std::string& text,
-                     TextLayout& layout) {
-    const Transform ocs = ObjectCoordinates(At(n + 10));
-    const long long across = Code(n[13]);
-    const long long upright = Code(n[14]);
-    const long long mirror = Code(n[15]);
+Transform SingleLine(const Entity& e, views::Text n, const std::string& text, TextLayout& layout) {
+    const Transform ocs = ObjectCoordinates(n.extrusion());
+    const long long across = Code(n.horizontal());
+    const long long upright = Code(n.vertical());
+    const long long mirror = Code(n.mirroring());
     layout.backward = (mirror & 2) != 0;
     layout.upsideDown = (mirror & 4) != 0;
-    const Vec3 first = At(n), second = At(n + 3);
+    const Vec3 first = n.first(), second = n.second();
     const bool two = e.has(Entity::SecondPoint);
     // Aligned (3) and fitted (5): the baseline runs from the first point to the second.
     if ((across == 3 || across == 5) && two) {
@@ -73,33 +68,34 @@ Transform SingleLine(const Entity& e, const double* n, const std::string& text,
                                     : Upright::Baseline;
     // Any alignment but left on the baseline is placed by the second point.
     const bool bySecond = two && (across != 0 || upright != 0);
-    return Turned(ocs, bySecond ? second : first, n[7] * Degree);
+    return Turned(ocs, bySecond ? second : first, n.rotationDegrees() * Degree);
 }
 
 // An MTEXT: its lines, placed by the attachment (71, 1 to 9: top left to
 // bottom right) in the world, not in its object coordinates.
-Transform Paragraphs(const Entity& e, const double* n, TextLayout& layout) {
-    const Vec3 normal = Unit(At(n + 10));
-    const long long attachment = Code(n[13]);
+Transform Paragraphs(const Entity& e, views::Text n, TextLayout& layout) {
+    const Vec3 normal = Unit(n.extrusion());
+    const long long attachment = Code(n.horizontal());
     const long long index = attachment >= 1 && attachment <= 9 ? attachment - 1 : 0;
     layout.across = index % 3 == 0 ? Across::Left : index % 3 == 1 ? Across::Centre : Across::Right;
     layout.upright = index / 3 == 0   ? Upright::Top
                      : index / 3 == 1 ? Upright::Middle
                                       : Upright::Bottom;
-    if (n[15] > 0 && n[15] <= 10) layout.lineSpacing *= n[15];
-    if (n[8] > 0) layout.wrapWidth = n[8];
-    const Vec3 x = At(n + 3);
+    const double lineSpacing = n.mirroring();
+    if (lineSpacing > 0 && lineSpacing <= 10) layout.lineSpacing *= lineSpacing;
+    if (n.width() > 0) layout.wrapWidth = n.width();
+    const Vec3 x = n.second();
     Transform frame;
     if (e.has(Entity::SecondPoint) && Length(x) > 0) {
         frame.ux = Unit(x);
         frame.uy = Unit(Cross(normal, frame.ux));
         frame.uz = normal;
-        frame.origin = At(n);
+        frame.origin = n.first();
     } else {
         // Its rotation in degrees, as writers give code 50 of every kind.
         const Transform ocs = ObjectCoordinates(normal);
-        frame = Turned(ocs, {}, n[7] * Degree);
-        frame.origin = At(n);
+        frame = Turned(ocs, {}, n.rotationDegrees() * Degree);
+        frame.origin = n.first();
     }
     return frame;
 }
@@ -112,18 +108,18 @@ bool IsSane(Vec2 p) {
 // `layout.height` 0 or less: lettering of no size, which draws nothing.
 bool Prepare(const Entity& e, const EntityList& list, const Transform& placed, TextLayout& layout,
              Transform& frame, const std::string*& text) {
-    const double* n = list.numbers.data() + e.first;
-    for (std::size_t i = 0; i < TextNumbers; ++i)
-        if (!std::isfinite(n[i]) || std::fabs(n[i]) > MostCoordinate) return false;
+    const views::Text n = views::Text::Of(e, list);
+    for (const double v : n.n)
+        if (!std::isfinite(v) || std::fabs(v) > MostCoordinate) return false;
     if (e.detail >= list.texts.size()) return false;
     text = &list.texts[e.detail];
-    layout.height = n[6];
+    layout.height = n.height();
     if (!(layout.height > 0)) return true;
     const bool paragraphs = e.has(Entity::Paragraphs);
     if (!paragraphs) {
-        if (n[8] > 0) layout.widthFactor = n[8];
+        if (n.width() > 0) layout.widthFactor = n.width();
         // An oblique angle leans the letters at most as far as CAD programs let it.
-        const double oblique = std::remainder(n[9], 360.0);
+        const double oblique = std::remainder(n.obliqueDegrees(), 360.0);
         if (std::fabs(oblique) <= 85) layout.slant = std::tan(oblique * Degree);
     }
     frame = placed * (paragraphs ? Paragraphs(e, n, layout) : SingleLine(e, n, *text, layout));

@@ -5,12 +5,15 @@
 
 #include "BlockWalk.h"
 #include "EntityGeometry.h"
+#include "EntityViews.h"
 #include "View.h"
 #include "convert/ConvertTestSupport.h"
 
+#include <QFile>
 #include <QPointF>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -213,6 +216,12 @@ const QByteArray CurvesBlock = BlockText(
 } // namespace
 
 Q_DECLARE_METATYPE(Expected)
+
+// A fixture's bytes; empty when it cannot be read.
+QByteArray File(const char* name) {
+    QFile file(QStringLiteral(FIXTURES "/") + QString::fromUtf8(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class TestConvertEntities : public QObject {
     Q_OBJECT
@@ -652,6 +661,69 @@ private slots:
         QCOMPARE(flat.pieces[pieces - 1][0].y, lastY);
     }
 
+    // The table of kinds gives each entity as many numbers as the reader
+    // gave it: the entities of every list take up its numbers one after
+    // another, none between them and none over, so no view reads into the
+    // next entity's numbers. Drawings of every kind, each kind seen at least once.
+    void numbersOfEveryKind() {
+        const QByteArray vertex = "0|VERTEX|8|0|10|1|20|2|30|3|70|32|";
+        const std::array<QByteArray, 10> drawings{
+            File("kinds/kinds-curves.dxf"),
+            File("kinds/kinds-polylines.dxf"),
+            File("kinds/kinds-blocks.dxf"),
+            File("wireframes/cube.dxf"),
+            File("wireframes/polyface.dxf"),
+            File("wireframes/polygon-mesh.dxf"),
+            File("annotations/dimensioned-part.dxf"),
+            File("text/lettering.dxf"),
+            File("layouts/paper-space-sheet.dxf"),
+            // Lines flat and not in turn, each run its own; a 3D polyline; a
+            // kind left out between them.
+            Drawing("0|LINE|8|0|10|0|20|0|11|1|21|1|0|LINE|8|0|10|0|20|0|30|1|11|1|21|1|31|1|"
+                    "0|HATCH|8|0|0|LINE|8|0|10|2|20|0|11|3|21|1|0|POLYLINE|8|0|66|1|70|8|" +
+                    vertex + vertex + "0|SEQEND|"),
+        };
+        std::array<bool, KindCount> seen{};
+        for (std::size_t d = 0; d < drawings.size(); ++d) {
+            QVERIFY2(!drawings[d].isEmpty(), qPrintable(QString::number(d)));
+            DrawingData data;
+            data.readText = true;
+            MemorySource source(test::View(drawings[d]));
+            ReadDrawingInput(
+                source, "drawing",
+                [&](std::uint64_t offset) {
+                    MemorySource again(test::View(drawings[d]));
+                    return LineAt(again, offset);
+                },
+                data);
+            std::vector<const EntityList*> lists{&data.paperSpaceEntities};
+            for (const EntityList& page : data.modelSpace)
+                lists.push_back(&page);
+            for (const Block& block : data.blocks)
+                lists.push_back(&block.entities);
+            for (const EntityList* list : lists) {
+                std::size_t end = 0;
+                const char* before = "list's start";
+                for (const Entity& e : list->entities) {
+                    const QString where = QStringLiteral("drawing %1: a %2 at number %3, the %4 "
+                                                         "before it ending at %5")
+                                              .arg(d)
+                                              .arg(LayoutOf(e.kind).name)
+                                              .arg(e.first)
+                                              .arg(before)
+                                              .arg(end);
+                    QVERIFY2(e.first == end, qPrintable(where));
+                    end = e.first + NumberCount(e, *list);
+                    before = LayoutOf(e.kind).name;
+                    seen[static_cast<std::size_t>(e.kind)] = true;
+                }
+                QCOMPARE(end, list->numbers.size());
+            }
+        }
+        for (const KindLayout& kind : KindLayouts)
+            QVERIFY2(seen[static_cast<std::size_t>(kind.kind)], kind.name);
+    }
+
     // Copies of a block that draws nothing are counted as if each were met,
     // at every level, without a walk through them one by one.
     void blocksThatDrawNothing() {
@@ -813,8 +885,8 @@ private slots:
         QTest::newRow("fit points only")
             << Drawing("0|SPLINE|8|0|70|8|71|3|74|4|" + points) << fit << QPointF() << QPointF();
         QTest::newRow("different start and end tangents")
-            << Drawing("0|SPLINE|8|0|70|8|71|3|74|4|12|1|22|0|32|0|13|0|23|1|33|0|" + points)
-            << fit << QPointF(1, 0) << QPointF(0, 1);
+            << Drawing("0|SPLINE|8|0|70|8|71|3|74|4|12|1|22|0|32|0|13|0|23|1|33|0|" + points) << fit
+            << QPointF(1, 0) << QPointF(0, 1);
         // A point given twice is one point of the curve.
         QTest::newRow("a fit point repeated")
             << Drawing("0|SPLINE|8|0|70|8|71|3|74|5|11|0|21|0|11|10|21|10|11|10|21|10|11|20|21|0|"
