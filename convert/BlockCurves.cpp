@@ -1,15 +1,13 @@
 #include "BlockCurves.h"
 
+#include "EntityViews.h"
+
 #include <cmath>
 #include <span>
 
 namespace plimsek::convert {
 
 namespace {
-
-Vec3 At(const double* n) {
-    return {n[0], n[1], n[2]};
-}
 
 // An octave in quarter powers of 2: 2^(-4/4) to 2^(0/4).
 constexpr double QuarterSteps[] = {0.5, 0.59460355750136051, 0.70710678118654752,
@@ -52,37 +50,39 @@ bool FlatObjectCoordinates(Vec3 normal, double elevation, double& z) {
 // Whether the curve lies in a plane z = `z` of its block, as EntityGeometry
 // reads its numbers.
 bool InBlockPlane(const Entity& e, const EntityList& list, double& z) {
-    const double* n = list.numbers.data() + e.first;
+    const std::span<const double> n = list.numbersOf(e, NumberCount(e, list));
     switch (e.kind) {
     case Kind::Arc:
-    case Kind::Circle:
-        return FlatObjectCoordinates(At(n + 6), n[2], z);
+    case Kind::Circle: {
+        const views::Arc arc{n};
+        return FlatObjectCoordinates(arc.extrusion(), arc.center().z, z);
+    }
     case Kind::LwPolyline:
-    case Kind::Polyline2d:
-        return FlatObjectCoordinates(At(n + 1), n[0], z);
+    case Kind::Polyline2d: {
+        const views::Polyline2d polyline{n};
+        return FlatObjectCoordinates(polyline.extrusion(), polyline.elevation(), z);
+    }
     case Kind::Ellipse: {
-        const Vec3 normal = At(n + 6);
+        const views::Ellipse ellipse{n};
+        const Vec3 normal = ellipse.extrusion();
         const double length = Length(normal);
         const Vec3 unit = length > 0 ? (1 / length) * normal : Vec3{0, 0, 1};
-        const Vec3 major = At(n + 3);
-        z = n[2];
-        return major.z == 0 && n[9] * Cross(unit, major).z == 0;
+        const Vec3 major = ellipse.majorAxis();
+        z = ellipse.center().z;
+        return major.z == 0 && ellipse.ratio() * Cross(unit, major).z == 0;
     }
     case Kind::Spline: {
-        const SplineCounts& counts = list.splines[e.detail];
-        const double* control = n + 1 + counts.knots + counts.weights;
+        const views::Spline spline = views::Spline::Of(e, list);
         // The curve is made of its control points, or else through its fit
         // points, which follow the control points that it then has none of.
         const bool fitted = e.count == 0;
-        const double* points = control;
-        const std::size_t count = fitted ? counts.fit : e.count;
-        const double* tangents = control + 3 * (std::size_t{e.count} + counts.fit);
-        if (count == 0) return false;
-        z = points[2];
-        for (std::size_t i = 1; i < count; ++i)
-            if (points[3 * i + 2] != z) return false;
-        if (fitted && e.has(Entity::HasStartTangent) && tangents[2] != 0) return false;
-        if (fitted && e.has(Entity::HasEndTangent) && tangents[5] != 0) return false;
+        const views::Points points = fitted ? spline.fit() : spline.control();
+        if (points.size() == 0) return false;
+        z = points[0].z;
+        for (std::size_t i = 1; i < points.size(); ++i)
+            if (points[i].z != z) return false;
+        if (fitted && e.has(Entity::HasStartTangent) && spline.startTangent().z != 0) return false;
+        if (fitted && e.has(Entity::HasEndTangent) && spline.endTangent().z != 0) return false;
         return true;
     }
     case Kind::Line:
