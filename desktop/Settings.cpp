@@ -97,7 +97,7 @@ void TakeOverLock(const QString& settingsFile) {
 }
 
 // QSaveFile writes the new file beside the old one under the old one's name
-// and six random letters, then renames it over it; a run killed in between
+// and six random characters, then renames it over it; a run killed in between
 // leaves it for good. No write takes a minute, so an older one is such a
 // leftover; a younger one may be another copy's write under way.
 void RemoveLeftTemporaries(const QString& settingsFile) {

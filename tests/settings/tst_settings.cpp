@@ -490,7 +490,7 @@ void TestSettings::leftTemporaries_data() {
     QTest::addColumn<int>("age"); // seconds
     QTest::addColumn<bool>("kept");
     QTest::newRow("left by a run killed as it renamed") << "Plimsek.conf.aBcXyZ" << 120 << false;
-    QTest::newRow("another left, as a day-old") << "Plimsek.conf.Q7w2Er" << 86400 << false;
+    QTest::newRow("left a day ago") << "Plimsek.conf.Q7w2Er" << 86400 << false;
     QTest::newRow("another copy's, being written") << "Plimsek.conf.aBcXyZ" << 0 << true;
     QTest::newRow("longer suffix") << "Plimsek.conf.aBcXyZw" << 120 << true;
     QTest::newRow("shorter suffix") << "Plimsek.conf.bak" << 120 << true;
