@@ -4,10 +4,12 @@
 #include "ProgramFolder.h"
 #include "SettingNames.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
@@ -73,16 +75,45 @@ std::unique_ptr<QSettings> UsersSettings() {
 }
 
 #ifndef Q_OS_WIN
-// QSettings writes under a lock file, and takes one over only once it is 30 s
-// old: one left by a run killed as it took the lock (which leaves it empty)
-// held the exit that long, and the drawing was lost if the session ended
-// meanwhile. A lock in use is also locked by its holder with flock(), which
-// QLockFile checks before it removes one, so a lock nobody holds can be taken
-// over almost at once; it is given back at once for QSettings to take.
-void ClearLeftLock(const QString& settingsFile) {
-    QLockFile left(settingsFile + QLatin1String(".lock"));
-    left.setStaleLockTime(std::chrono::milliseconds(100));
-    if (left.tryLock(std::chrono::milliseconds(500))) left.unlock();
+// QSettings writes under a lock file and waits for it without end: one held
+// by a live process (a copy stopped as it wrote, any other program holding
+// it) held the exit as long, and the drawing was lost if the session ended
+// meanwhile. A lock is taken over once it is 30 s old: one left by a run
+// killed as it took the lock (which leaves it empty) also held the exit that
+// long. A lock in use is locked by its holder with flock(), which QLockFile
+// checks before it removes one, so a lock nobody holds is taken over almost
+// at once and given back at once for QSettings to take; one still held after
+// a few seconds (QLockFile counts them on the monotonic clock) is removed, and
+// the write goes ahead by the atomic replace, the last writer winning as two
+// copies exiting together already do.
+constexpr std::chrono::seconds MostLockWait{3};
+
+void TakeOverLock(const QString& settingsFile) {
+    const QString name = settingsFile + QLatin1String(".lock");
+    QLockFile lock(name);
+    lock.setStaleLockTime(std::chrono::milliseconds(100));
+    if (lock.tryLock(MostLockWait))
+        lock.unlock();
+    else if (lock.error() == QLockFile::LockFailedError)
+        QFile::remove(name);
+}
+
+// QSaveFile writes the new file beside the old one under the old one's name
+// and six random characters, then renames it over it; a run killed in between
+// leaves it for good. No write takes a minute, so an older one is such a
+// leftover; a younger one may be another copy's write under way.
+void RemoveLeftTemporaries(const QString& settingsFile) {
+    const QFileInfo settings(settingsFile);
+    static const QRegularExpression random(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QString prefix = settings.fileName() + QLatin1Char('.');
+    const QFileInfoList found = settings.dir().entryInfoList(
+        {prefix + QLatin1String("??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& file : found)
+        if (file.fileName().startsWith(prefix) &&
+            random.match(file.fileName().mid(prefix.size())).hasMatch() &&
+            file.lastModified().toUTC() < before)
+            QFile::remove(file.filePath());
 }
 #endif
 
@@ -132,7 +163,8 @@ void WriteDrawingFileName(const QString& fileName) {
         if (key != QLatin1String(WriteName)) settings.remove(key);
     settings.setValue(WriteName, fileName);
 #ifndef Q_OS_WIN
-    ClearLeftLock(settings.fileName());
+    RemoveLeftTemporaries(settings.fileName());
+    TakeOverLock(settings.fileName());
 #endif
     settings.sync();
     const bool saved = badlyFormed ? settings.status() == QSettings::FormatError &&

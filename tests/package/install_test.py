@@ -48,8 +48,14 @@ def installed():
 
 
 def build_package(script, folder):
-    """The package and its debug symbols, with the .changes file that lists them."""
-    built = run(script, os.path.join(folder, "dist")).split()
+    """The package and its debug symbols, with the .changes file that lists them.
+    Built in a fixed time zone, locale and umask, so that CI can take it as
+    the first of the two builds scripts/check-reproducible compares: it keeps
+    them in $PLIMSEK_PACKAGE_DIST when that names a folder."""
+    dist = os.environ.get("PLIMSEK_PACKAGE_DIST") or os.path.join(folder, "dist")
+    env = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
+    built = subprocess.run([script, dist], check=True, capture_output=True, text=True, env=env,
+                           preexec_fn=lambda: os.umask(0o022)).stdout.split()
     debs = sorted(f for f in built if f.endswith(".deb"))
     names = [os.path.basename(f).split("_")[0] for f in debs]
     check(names == [PACKAGE + "-dbgsym", PACKAGE], "scripts/package made %r" % built)

@@ -11,11 +11,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -96,6 +99,9 @@ private slots:
     void failedWrite_data();
     void failedWrite();
     void exitsAtOnceLeaveOneWholeFile();
+    void lockHeldByALiveProcessDelaysTheWriteOnly();
+    void leftTemporaries_data();
+    void leftTemporaries();
 
 private:
     QString folder() const { return configHome_ + "/Velmar"; }
@@ -447,6 +453,70 @@ void TestSettings::exitsAtOnceLeaveOneWholeFile() {
     QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"Plimsek.conf"});
 }
 
+// A process that holds the settings' lock as QSettings takes it, and lives on.
+const char* const HoldLock = "PLIMSEK_TEST_HOLD_LOCK";
+constexpr int HoldSeconds = 60;
+
+void TestSettings::lockHeldByALiveProcessDelaysTheWriteOnly() {
+    writeFile("[General]\nFileName=/before.dxf\n");
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(HoldLock, file() + ".lock");
+    holder.setProcessEnvironment(environment);
+    holder.setProcessChannelMode(QProcess::SeparateChannels);
+    holder.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(holder.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!holder.readAllStandardOutput().contains("held") && clock.elapsed() < 30000)
+        holder.waitForReadyRead(1000);
+    QVERIFY2(clock.elapsed() < 30000, "the holder never took the lock");
+
+    // Bounded far above the wait the write allows itself, far below the
+    // holder's life, which the write used to wait out.
+    clock.restart();
+    WriteDrawingFileName("/new.dxf");
+    QVERIFY2(clock.elapsed() < HoldSeconds * 1000 / 2, "waited for the lock's holder");
+    QCOMPARE(holder.state(), QProcess::Running);
+    QCOMPARE(ReadDrawingFileName(), QString("/new.dxf"));
+}
+
+void TestSettings::leftTemporaries_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("age"); // seconds
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("left by a run killed as it renamed") << "Plimsek.conf.aBcXyZ" << 120 << false;
+    QTest::newRow("left a day ago") << "Plimsek.conf.Q7w2Er" << 86400 << false;
+    QTest::newRow("another copy's, being written") << "Plimsek.conf.aBcXyZ" << 0 << true;
+    QTest::newRow("longer suffix") << "Plimsek.conf.aBcXyZw" << 120 << true;
+    QTest::newRow("shorter suffix") << "Plimsek.conf.bak" << 120 << true;
+    QTest::newRow("not letters") << "Plimsek.conf.aBc-yZ" << 120 << true;
+    QTest::newRow("another file's") << "Velmar.conf.aBcXyZ" << 120 << true;
+}
+
+void TestSettings::leftTemporaries() {
+    QFETCH(QString, name);
+    QFETCH(int, age);
+    QFETCH(bool, kept);
+    writeFile("[General]\nFileName=/before.dxf\n");
+    const QString path = folder() + '/' + name;
+    {
+        QFile left(path);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        QVERIFY(left.write("[General]\nFileName=/left.dxf\n") > 0);
+        QVERIFY(left.flush()); // else the close writes, and dates it now
+        QVERIFY(left.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-age),
+                                 QFileDevice::FileModificationTime));
+    }
+    WriteDrawingFileName("/new.dxf");
+    QCOMPARE(QFileInfo::exists(path), kept);
+    QCOMPARE(ReadDrawingFileName(), QString("/new.dxf"));
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet(WriteAs)) {
         // A writer for exitsAtOnceLeaveOneWholeFile, in its settings home.
@@ -459,6 +529,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.what());
             return 1;
         }
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet(HoldLock)) {
+        // The holder for lockHeldByALiveProcessDelaysTheWriteOnly.
+        QCoreApplication app(argc, argv);
+        QLockFile lock(qEnvironmentVariable(HoldLock));
+        if (!lock.tryLock(std::chrono::seconds(10))) return 1;
+        std::printf("held\n");
+        std::fflush(stdout);
+        QThread::sleep(HoldSeconds);
         return 0;
     }
     // The system-wide stores too, so that /etc/xdg is never looked at.
