@@ -30,7 +30,9 @@ bool DisplayShowsAsItStands(const DrawingData& data, const EntityList& list, con
     if (e.kind == Kind::LeftOut) return true; // neither shows it
     if (e.kind != Kind::Polyline2d && e.kind != Kind::Polyline3d) return false;
     const Layer& layer = data.layers[e.layer];
-    if (layer.off || layer.frozen || (e.flags & ~Entity::LinetypeBits) != 0)
+    const EntityFlags drawnAlike =
+        Entity::LinetypeBits | (data.breaksAtOrigin ? Entity::AfterBreak : 0);
+    if (layer.off || layer.frozen || (e.flags & ~drawnAlike) != 0)
         return false; // hidden, closed or fitted
     std::span<const double> vertices = list.numbersOf(e, NumberCount(e, list));
     if (e.kind == Kind::Polyline2d) {
@@ -91,7 +93,9 @@ bool ShowsAsItStands(const std::filesystem::path& in) {
         for (const Entity& e : page.entities) {
             if (!DisplayShowsAsItStands(data, page, e)) return false;
             if (e.kind == Kind::LeftOut || e.count == 0) continue;
-            ++polylines;
+            // A run after a break is the display's polyline before it going
+            // on: its break takes the entry its own end would.
+            if (!(data.breaksAtOrigin && e.has(Entity::AfterBreak))) ++polylines;
             entries += e.count + 1;
         }
     return polylines > 0 && polylines <= DrawnPolylines && entries <= TableEntries;

@@ -7,6 +7,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace plimsek::convert {
 // The entity kinds the converter draws, and the rest it only counts. Each has
 // its row in KindLayouts (EntityViews.h), which counts them up to LeftOut:
 // LeftOut stays the last.
+// The comment that opens a drawing the converter wrote with strokes several
+// to a polyline, broken at (0, 0) as the display breaks them: read again, such
+// a drawing keeps its strokes apart instead of joining each to the origin.
+inline constexpr std::string_view BreaksMarker =
+    "Plimsek drawing: a vertex at (0, 0) breaks its polyline";
+
 enum class Kind : std::uint8_t {
     Line,
     Arc,
@@ -50,6 +57,9 @@ struct Entity {
     static constexpr EntityFlags Closed = 1;          // polylines: the closing edge is drawn
     static constexpr EntityFlags Invisible = 2;       // code 60 = 1
     static constexpr EntityFlags HasStartTangent = 4; // splines
+    // 2D polylines: a run that goes on the display's polyline before it, after
+    // a vertex at (0, 0) that breaks it (in a drawing marked BreaksMarker).
+    static constexpr EntityFlags AfterBreak = 4;
     static constexpr EntityFlags HasEndTangent = 8;
     static constexpr EntityFlags Fitted = 16; // POLYLINE with curve or spline fitting
     static constexpr EntityFlags Flat = 32;   // lines: both ends at a z of +0, not kept
@@ -152,6 +162,9 @@ struct DrawingData {
     // block or in paper space, a mesh, a spline frame, a vertex without x or y
     // (it takes the one before it there), a name padded with blanks.
     bool displayReadsDifferently = false;
+    // The file says (BreaksMarker) that its polylines' vertices at (0, 0) are
+    // the display's breaks between strokes, not points: the converter's own.
+    bool breaksAtOrigin = false;
 
     // How the model space is looked at, after every block's transform and
     // before the fit: from above (the identity) unless asked otherwise.

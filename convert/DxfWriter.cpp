@@ -1,5 +1,6 @@
 #include "DxfWriter.h"
 
+#include "DrawingData.h"
 #include "Fit.h"
 
 #include <algorithm>
@@ -56,6 +57,10 @@ std::string WriteR12(const GridPolylines& polylines) {
     }
 
     Text t;
+    // No point of a stroke is written at (0, 0): every one there is a break.
+    if (std::find(polylines.points.begin(), polylines.points.end(), GridPoint{0, 0}) !=
+        polylines.points.end())
+        t.pair(999, BreaksMarker);
     t.pair(0, "SECTION").pair(2, "HEADER");
     t.pair(9, "$ACADVER").pair(1, "AC1009");
     t.pair(9, "$EXTMIN").point(10, min);

@@ -6,7 +6,8 @@
 
 namespace plimsek::convert {
 
-// The drawing as an R12 (AC1009) DXF text: a HEADER with $ACADVER, $EXTMIN
+// The drawing as an R12 (AC1009) DXF text: where a polyline holds several
+// strokes, first the comment BreaksMarker; a HEADER with $ACADVER, $EXTMIN
 // and $EXTMAX, the tables of one layer "0" and its line type, and one
 // POLYLINE / VERTEX / SEQEND sequence per polyline, every line ended by CR LF.
 // Coordinates are written exactly as their grid steps, with four decimals.

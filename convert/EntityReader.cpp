@@ -286,6 +286,9 @@ public:
                 section();
             } else if (code_ == 0 && word() == "EOF") {
                 break;
+            } else if (code_ == 999 && word() == BreaksMarker) {
+                data_.breaksAtOrigin = true;
+                next();
             } else {
                 next();
             }
@@ -772,8 +775,48 @@ private:
         }
         const EntityFlags kept = ((flags & PolylineClosed) ? Entity::Closed : 0) |
                                  ((flags & PolylineFitted) ? Entity::Fitted : 0);
+        if (!is3d && data_.breaksAtOrigin && Breaks(list, first, count)) {
+            addRuns(list, inBlock, c, first, count, kept);
+            return;
+        }
         add(list, inBlock, c, is3d ? Kind::Polyline3d : Kind::Polyline2d, first, kept,
             Count(count));
+    }
+
+    // Whether a 2D polyline's vertices (x y bulge after its header of 4) have
+    // one at (0, 0).
+    static bool Breaks(const EntityList& list, std::size_t first, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (list.numbers[first + 4 + 3 * i] == 0 && list.numbers[first + 5 + 3 * i] == 0)
+                return true;
+        return false;
+    }
+
+    // A 2D polyline of a drawing marked BreaksMarker as the entities of its
+    // runs between vertices at (0, 0), each after the first marked AfterBreak,
+    // none closed (the display closes no polyline).
+    void addRuns(EntityList& list, bool inBlock, const Common& c, std::size_t first,
+                 std::size_t count, EntityFlags kept) {
+        runs_.assign(list.numbers.begin() + static_cast<std::ptrdiff_t>(first),
+                     list.numbers.begin() + static_cast<std::ptrdiff_t>(first + 4 + 3 * count));
+        list.numbers.resize(first);
+        auto flags = static_cast<EntityFlags>(kept & ~Entity::Closed);
+        std::size_t i = 0;
+        while (i < count) {
+            const std::size_t start = list.numbers.size();
+            append(list, std::array<double, 4>{runs_[0], runs_[1], runs_[2], runs_[3]});
+            std::size_t run = 0;
+            for (; i < count && !(runs_[4 + 3 * i] == 0 && runs_[5 + 3 * i] == 0); ++i, ++run)
+                list.numbers.insert(list.numbers.end(), runs_.begin() + 4 + 3 * i,
+                                    runs_.begin() + 7 + 3 * i);
+            if (run > 0) {
+                add(list, inBlock, c, Kind::Polyline2d, start, flags, Count(run));
+                flags |= Entity::AfterBreak;
+            } else {
+                list.numbers.resize(start);
+            }
+            ++i; // the break itself
+        }
     }
 
     // A 3DFACE whose fourth corner is not given is a triangle: the fourth is the third.
@@ -1295,6 +1338,7 @@ private:
     // A polyface mesh's faces, which come after its vertices in the file
     // but go after all of them in the numbers.
     std::vector<double> faces_;
+    std::vector<double> runs_; // a polyline being broken into its runs
     // A leader's or an MLINE's points; an MLINE's element offsets and one line of it.
     std::vector<double> path_, offsets_, line_;
     std::vector<Branch> branches_; // a MULTILEADER's leaders

@@ -5,6 +5,7 @@
 
 #include "Convert.h"
 #include "DrawOrder.h"
+#include "DrawingData.h"
 #include "IoError.h"
 #include "LoadDrawing.h"
 #include "LoadSummary.h"
@@ -296,6 +297,13 @@ private slots:
         QCOMPARE(report.breaks > 0, packed);
         if (!dropped)
             QCOMPARE(report.breaks + report.polylines, report.strokes - report.emptyStrokes);
+
+        // Its own drawing shows as it stands (Open With and the thumbnails
+        // take it so), and converted again it keeps its strokes apart: none
+        // is joined to the origin through the breaks between them.
+        QVERIFY(ShowsAsItStands(Path(out)));
+        const ConvertReport again = ConvertDrawing(Path(out), Path(dir.filePath("again.dxf")));
+        QCOMPARE(again.pieces, report.polylines + report.breaks);
     }
 
     // A projection: a plate drawn as lines, holes, and two centre lines
@@ -737,6 +745,22 @@ private slots:
             << Drawing(OldPolyline(square) + "0|TEXT|8|0|1|a|") << true;
         QTest::newRow("a vertex past 100") << Drawing(OldPolyline({{0, 1}, {100.5, 1}})) << false;
         QTest::newRow("a vertex at (0, 0)") << Drawing(OldPolyline({{0, 0}, {5, 1}})) << false;
+        // The comment the converter opens its drawings with when it packs
+        // strokes: (0, 0) is then a break, and a polyline of several strokes
+        // still one of the display's 100.
+        const QByteArray marked =
+            "999|" + QByteArray(BreaksMarker.data(), BreaksMarker.size()) + "|";
+        QTest::newRow("breaks at (0, 0), marked as the converter marks them")
+            << Dxf(marked) + Drawing(OldPolyline({{1, 1}, {5, 1}, {0, 0}, {-5, 1}, {-1, 1}}))
+            << true;
+        QByteArray hundred;
+        for (int k = 0; k < 100; ++k)
+            hundred += OldPolyline({{1, 1}, {2, double(k % 90 + 2)}, {0, 0}, {-1, 1}, {-2, 2}});
+        QTest::newRow("100 polylines of two strokes each, marked")
+            << Dxf(marked) + Drawing(hundred) << true;
+        QTest::newRow("101 of them")
+            << Dxf(marked) + Drawing(hundred + OldPolyline({{1, 1}, {0, 0}, {-1, 1}, {-2, 2}}))
+            << false;
         QTest::newRow("closed") << Drawing(OldPolyline(square, "70|1|")) << false;
         QTest::newRow("a bulge")
             << Drawing("0|POLYLINE|8|0|66|1|0|VERTEX|8|0|10|1|20|1|42|0.5|0|VERTEX|8|0|10|2|20|1|"
