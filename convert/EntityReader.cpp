@@ -145,22 +145,32 @@ struct Common {
     EntityFlags linetype = 0; // Entity's linetype bits
 };
 
-// Where a group code's number goes among an entity's numbers (DrawingData.h).
-struct Slot {
+// Where a group code's number goes among an entity's numbers: the offset its
+// view reads it at (EntityViews.h). A point is its x code's, its y and z codes
+// (10 and 20 more) taking the next two places.
+struct Field {
     std::int32_t code;
-    std::uint8_t index;
+    std::size_t index;
+    int width = 1;
 };
+constexpr Field Xyz(std::int32_t code, std::size_t index) {
+    return {code, index, 3};
+}
 
 // The same looked up by the code, every pair of an entity asking: -1 for none.
 using Slots = std::array<std::int8_t, 256>;
-template <std::size_t M> constexpr Slots MakeSlots(const std::array<Slot, M>& list) {
+template <std::size_t M> constexpr Slots MakeSlots(const std::array<Field, M>& fields) {
     Slots slots;
     slots.fill(-1);
-    for (const Slot& s : list) {
-        if (s.code < 0 || s.code >= static_cast<std::int32_t>(slots.size()) || slots[s.code] >= 0)
-            throw "a code beyond the table, or twice"; // fails the build
-        slots[s.code] = static_cast<std::int8_t>(s.index);
-    }
+    for (const Field& f : fields)
+        for (int k = 0; k < f.width; ++k) {
+            const std::int32_t code = f.code + 10 * k;
+            const std::size_t index = f.index + static_cast<std::size_t>(k);
+            if (code < 0 || code >= static_cast<std::int32_t>(slots.size()) || slots[code] >= 0 ||
+                index > 127)
+                throw "a code beyond the table, or twice"; // fails the build
+            slots[code] = static_cast<std::int8_t>(index);
+        }
     return slots;
 }
 
@@ -168,109 +178,93 @@ int SlotOf(const Slots& slots, std::int32_t code) {
     return code >= 0 && code < static_cast<std::int32_t>(slots.size()) ? slots[code] : -1;
 }
 
+using views::Arc;
+using views::Ellipse;
+using views::Face;
+using views::Insert;
+using views::Solid;
+using views::Text;
+
 constexpr Slots LineSlots =
-    MakeSlots(std::array<Slot, 6>{{{10, 0}, {20, 1}, {30, 2}, {11, 3}, {21, 4}, {31, 5}}});
-constexpr Slots ArcSlots = MakeSlots(std::array<Slot, 9>{
-    {{10, 0}, {20, 1}, {30, 2}, {40, 3}, {50, 4}, {51, 5}, {210, 6}, {220, 7}, {230, 8}}});
-constexpr Slots EllipseSlots = MakeSlots(std::array<Slot, 12>{{{10, 0},
-                                                               {20, 1},
-                                                               {30, 2},
-                                                               {11, 3},
-                                                               {21, 4},
-                                                               {31, 5},
-                                                               {210, 6},
-                                                               {220, 7},
-                                                               {230, 8},
-                                                               {40, 9},
-                                                               {41, 10},
-                                                               {42, 11}}});
-constexpr Slots FaceSlots = MakeSlots(std::array<Slot, 13>{{{10, 0},
-                                                            {20, 1},
-                                                            {30, 2},
-                                                            {11, 3},
-                                                            {21, 4},
-                                                            {31, 5},
-                                                            {12, 6},
-                                                            {22, 7},
-                                                            {32, 8},
-                                                            {13, 9},
-                                                            {23, 10},
-                                                            {33, 11},
-                                                            {70, 12}}});
-constexpr Slots SolidSlots = MakeSlots(std::array<Slot, 15>{{{10, 0},
-                                                             {20, 1},
-                                                             {30, 2},
-                                                             {11, 3},
-                                                             {21, 4},
-                                                             {31, 5},
-                                                             {12, 6},
-                                                             {22, 7},
-                                                             {32, 8},
-                                                             {13, 9},
-                                                             {23, 10},
-                                                             {33, 11},
-                                                             {210, 12},
-                                                             {220, 13},
-                                                             {230, 14}}});
+    MakeSlots(std::array<Field, 2>{{Xyz(10, views::Line::Start), Xyz(11, views::Line::End)}});
+constexpr Slots ArcSlots = MakeSlots(std::array<Field, 5>{{Xyz(10, Arc::Center),
+                                                           {40, Arc::Radius},
+                                                           {50, Arc::Start},
+                                                           {51, Arc::End},
+                                                           Xyz(210, Arc::Extrusion)}});
+constexpr Slots EllipseSlots = MakeSlots(std::array<Field, 6>{{Xyz(10, Ellipse::Center),
+                                                               Xyz(11, Ellipse::MajorAxis),
+                                                               Xyz(210, Ellipse::Extrusion),
+                                                               {40, Ellipse::Ratio},
+                                                               {41, Ellipse::Start},
+                                                               {42, Ellipse::End}}});
+// Its edge flags after the corners, to become the entity's detail.
+constexpr std::size_t FaceEdgeFlags = 12;
+constexpr Slots FaceSlots = MakeSlots(std::array<Field, 5>{{Xyz(10, Face::Corner(0)),
+                                                            Xyz(11, Face::Corner(1)),
+                                                            Xyz(12, Face::Corner(2)),
+                                                            Xyz(13, Face::Corner(3)),
+                                                            {70, FaceEdgeFlags}}});
+constexpr Slots SolidSlots = MakeSlots(std::array<Field, 5>{
+    {Xyz(10, Solid::Corner(0)), Xyz(11, Solid::Corner(1)), Xyz(12, Solid::Corner(2)),
+     Xyz(13, Solid::Corner(3)), Xyz(210, Solid::Extrusion)}});
 // A DIMENSION's numbers as an INSERT's: the point its block moves to, the extrusion.
 constexpr Slots DimensionSlots =
-    MakeSlots(std::array<Slot, 6>{{{12, 0}, {22, 1}, {32, 2}, {210, 11}, {220, 12}, {230, 13}}});
-constexpr Slots PolylineSlots = MakeSlots(
-    std::array<Slot, 7>{{{30, 0}, {210, 1}, {220, 2}, {230, 3}, {70, 4}, {71, 5}, {72, 6}}});
-constexpr Slots VertexSlots = MakeSlots(std::array<Slot, 9>{
-    {{10, 0}, {20, 1}, {30, 2}, {42, 3}, {70, 4}, {71, 5}, {72, 6}, {73, 7}, {74, 8}}});
-constexpr Slots InsertSlots = MakeSlots(std::array<Slot, 14>{{{10, 0},
-                                                              {20, 1},
-                                                              {30, 2},
-                                                              {41, 3},
-                                                              {42, 4},
-                                                              {43, 5},
-                                                              {50, 6},
-                                                              {70, 7},
-                                                              {71, 8},
-                                                              {44, 9},
-                                                              {45, 10},
-                                                              {210, 11},
-                                                              {220, 12},
-                                                              {230, 13}}});
+    MakeSlots(std::array<Field, 2>{{Xyz(12, Insert::Insertion), Xyz(210, Insert::Extrusion)}});
+// A POLYLINE's header as read: a 2D polyline's own numbers (elevation,
+// extrusion), then its flags and a mesh's M and N.
+constexpr std::size_t PolylineFlags = 4, MeshM = 5, MeshN = 6;
+constexpr Slots PolylineSlots =
+    MakeSlots(std::array<Field, 5>{{{30, views::Polyline2d::Elevation},
+                                    Xyz(210, views::Polyline2d::Extrusion),
+                                    {70, PolylineFlags},
+                                    {71, MeshM},
+                                    {72, MeshN}}});
+// A VERTEX as read: x y z, bulge, flags, a face record's four vertex indices.
+constexpr std::size_t VertexBulge = 3, VertexFlags = 4, VertexFaces = 5;
+constexpr Slots VertexSlots = MakeSlots(std::array<Field, 7>{{Xyz(10, 0),
+                                                              {42, VertexBulge},
+                                                              {70, VertexFlags},
+                                                              {71, VertexFaces},
+                                                              {72, VertexFaces + 1},
+                                                              {73, VertexFaces + 2},
+                                                              {74, VertexFaces + 3}}});
+constexpr Slots InsertSlots = MakeSlots(std::array<Field, 10>{{Xyz(10, Insert::Insertion),
+                                                               {41, Insert::Scale},
+                                                               {42, Insert::Scale + 1},
+                                                               {43, Insert::Scale + 2},
+                                                               {50, Insert::Rotation},
+                                                               {70, Insert::Columns},
+                                                               {71, Insert::Rows},
+                                                               {44, Insert::ColumnSpacing},
+                                                               {45, Insert::RowSpacing},
+                                                               Xyz(210, Insert::Extrusion)}});
 
-// A text's numbers (DrawingData.h): an ATTRIB's vertical alignment is its
-// code 74 (73 is its field's length); an MTEXT has an attachment instead
-// of alignments, a line spacing factor instead of mirroring.
-template <int Vertical> constexpr std::array<Slot, 16> SingleLineTextSlots() {
-    return {{{10, 0},
-             {20, 1},
-             {30, 2},
-             {11, 3},
-             {21, 4},
-             {31, 5},
-             {40, 6},
-             {50, 7},
-             {41, 8},
-             {51, 9},
-             {210, 10},
-             {220, 11},
-             {230, 12},
-             {72, 13},
-             {Vertical, 14},
-             {71, 15}}};
+// An ATTRIB's vertical alignment is its code 74 (73 is its field's length);
+// an MTEXT has an attachment instead of alignments, a line spacing factor
+// instead of mirroring.
+template <int Vertical> constexpr std::array<Field, 10> SingleLineTextFields() {
+    return {{Xyz(10, Text::First),
+             Xyz(11, Text::Second),
+             {40, Text::Height},
+             {50, Text::Rotation},
+             {41, Text::Width},
+             {51, Text::Oblique},
+             Xyz(210, Text::Extrusion),
+             {72, Text::Horizontal},
+             {Vertical, Text::Vertical},
+             {71, Text::Mirroring}}};
 }
-constexpr Slots TextSlots = MakeSlots(SingleLineTextSlots<73>());
-constexpr Slots AttribSlots = MakeSlots(SingleLineTextSlots<74>());
-constexpr Slots MTextSlots = MakeSlots(std::array<Slot, 14>{{{10, 0},
-                                                             {20, 1},
-                                                             {30, 2},
-                                                             {11, 3},
-                                                             {21, 4},
-                                                             {31, 5},
-                                                             {40, 6},
-                                                             {50, 7},
-                                                             {41, 8},
-                                                             {210, 10},
-                                                             {220, 11},
-                                                             {230, 12},
-                                                             {71, 13},
-                                                             {44, 15}}});
+constexpr Slots TextSlots = MakeSlots(SingleLineTextFields<73>());
+constexpr Slots AttribSlots = MakeSlots(SingleLineTextFields<74>());
+constexpr Slots MTextSlots = MakeSlots(std::array<Field, 8>{{Xyz(10, Text::First),
+                                                             Xyz(11, Text::Second),
+                                                             {40, Text::Height},
+                                                             {50, Text::Rotation},
+                                                             {41, Text::Width},
+                                                             Xyz(210, Text::Extrusion),
+                                                             {71, Text::Horizontal},
+                                                             {44, Text::Mirroring}}});
 
 class Reader {
 public:
@@ -720,7 +714,7 @@ private:
         // elevation, extrusion, flags, mesh M and N
         std::array<double, 7> header{0, 0, 0, 1, 0, 0, 0};
         fields(header, PolylineSlots, c);
-        const long long flags = Whole(header[4]);
+        const long long flags = Whole(header[PolylineFlags]);
         const bool is3d = (flags & Polyline3d) != 0;
         const bool polyface = (flags & PolyfaceMesh) != 0;
         const bool mesh = !polyface && (flags & PolygonMesh) != 0;
@@ -731,18 +725,19 @@ private:
         std::size_t count = 0;
         faces_.clear();
         while (!end_ && code_ == 0 && word() == "VERTEX") {
-            // x, y, z, bulge, flags, face indices (4), and whether x and y were there
-            std::array<double, 11> v{};
+            // As VertexSlots puts them, then whether x and y were there.
+            constexpr std::size_t Given = VertexFaces + 4;
+            std::array<double, Given + 2> v{};
             while (field()) {
                 if (const int i = SlotOf(VertexSlots, code_); i >= 0) {
                     v[i] = number();
-                    if (i < 2) v[9 + i] = 1;
+                    if (i < 2) v[Given + i] = 1;
                 }
             }
-            if (v[9] == 0 || v[10] == 0) data_.displayReadsDifferently = true;
-            const long long vertexFlags = Whole(v[4]);
+            if (v[Given] == 0 || v[Given + 1] == 0) data_.displayReadsDifferently = true;
+            const long long vertexFlags = Whole(v[VertexFlags]);
             if (polyface && (vertexFlags & VertexFaceRecord) && !(vertexFlags & VertexPosition)) {
-                faces_.insert(faces_.end(), v.begin() + 5, v.begin() + 9);
+                faces_.insert(faces_.end(), v.begin() + VertexFaces, v.begin() + VertexFaces + 4);
                 continue;
             }
             if (splineFit && !mesh && !polyface && (vertexFlags & VertexSplineFrame)) {
@@ -750,7 +745,7 @@ private:
                 continue;
             }
             list.numbers.insert(list.numbers.end(),
-                                {v[0], v[1], is3d || mesh || polyface ? v[2] : v[3]});
+                                {v[0], v[1], is3d || mesh || polyface ? v[2] : v[VertexBulge]});
             ++count;
         }
         if (!end_ && code_ == 0 && word() == "SEQEND")
@@ -766,7 +761,7 @@ private:
         if (mesh) {
             // Rows of N as the header gives it, a last row short of N not
             // drawn; without an N, one row.
-            const long long n = Whole(header[6]);
+            const long long n = Whole(header[MeshN]);
             const std::uint32_t across = n > 0 ? Count(static_cast<std::size_t>(n)) : Count(count);
             const EntityFlags closed = ((flags & PolylineClosed) ? Entity::Closed : 0) |
                                        ((flags & PolylineClosedAcross) ? Entity::ClosedAcross : 0);
@@ -830,7 +825,7 @@ private:
         const std::size_t first = list.numbers.size();
         list.numbers.insert(list.numbers.end(), n.begin(), n.begin() + 12);
         add(list, inBlock, c, Kind::Face, first, 0, 4,
-            static_cast<std::uint32_t>(Whole(n[12]) & 15));
+            static_cast<std::uint32_t>(Whole(n[FaceEdgeFlags]) & 15));
     }
 
     // SOLID and TRACE: their corners in their object coordinates; a fourth
@@ -1212,10 +1207,10 @@ private:
     void text(EntityList& list, bool inBlock, bool paragraphs, bool attribute) {
         Common c;
         std::array<double, views::Text::Size> n{};
-        n[8] = paragraphs ? 0 : 1;
-        n[12] = 1;
-        n[13] = paragraphs ? 1 : 0;
-        n[15] = paragraphs ? 1 : 0;
+        n[Text::Width] = paragraphs ? 0 : 1;
+        n[Text::Extrusion + 2] = 1;
+        n[Text::Horizontal] = paragraphs ? 1 : 0;
+        n[Text::Mirroring] = paragraphs ? 1 : 0;
         EntityFlags flags = paragraphs ? Entity::Paragraphs : 0;
         std::string raw;
         bool embedded = false;

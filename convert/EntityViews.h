@@ -117,13 +117,14 @@ inline Vec3 At(std::span<const double> n, std::size_t i) {
 
 // One line of a run (the walk hands out runs line by line).
 struct Line {
+    static constexpr std::size_t Start = 0, End = 3; // of one that is not Flat
     std::span<const double> n;
     bool flat;
     static Line Of(const Entity& e, const EntityList& list) {
         return {list.numbersOf(e, LineNumbers(e)), e.has(Entity::Flat)};
     }
-    Vec3 start() const { return flat ? Vec3{n[0], n[1], 0.0} : At(n, 0); }
-    Vec3 end() const { return flat ? Vec3{n[2], n[3], 0.0} : At(n, 3); }
+    Vec3 start() const { return flat ? Vec3{n[0], n[1], 0.0} : At(n, Start); }
+    Vec3 end() const { return flat ? Vec3{n[2], n[3], 0.0} : At(n, End); }
 };
 
 // An arc, or a circle, which has the same numbers and ignores its angles.
@@ -176,16 +177,18 @@ struct PolyfaceMesh {
 
 // A 3DFACE's corners.
 struct Face {
+    static constexpr std::size_t Corner(std::size_t i) { return 3 * i; }
     std::span<const double> n;
-    Vec3 corner(std::size_t i) const { return At(n, 3 * i); }
+    Vec3 corner(std::size_t i) const { return At(n, Corner(i)); }
     Points corners() const { return {n.first(12)}; }
 };
 
 // A SOLID's or TRACE's corners in the order of their codes 10, 11, 12, 13.
 struct Solid {
     static constexpr std::size_t Extrusion = 12;
+    static constexpr std::size_t Corner(std::size_t i) { return 3 * i; }
     std::span<const double> n;
-    Vec3 corner(std::size_t i) const { return At(n, 3 * i); }
+    Vec3 corner(std::size_t i) const { return At(n, Corner(i)); }
     Vec3 extrusion() const { return At(n, Extrusion); }
 };
 
