@@ -125,7 +125,15 @@ class Converter:
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def linux(self, args, cwd):
-        done = subprocess.run([self.host, *args], cwd=cwd, stdin=subprocess.DEVNULL,
+        # A home and session of its own, without a display: the Linux build
+        # runs --show for real, and must not start a Plimsek on the tester's
+        # screen nor change the tester's own setting and drawings.
+        home = os.path.join(self.linux_top, "home")
+        os.makedirs(home, mode=0o700, exist_ok=True)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_RUNTIME_DIR=home)
+        done = subprocess.run([self.host, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         return done.returncode, done.stdout, done.stderr
 
