@@ -40,9 +40,8 @@ class Session:
     def __init__(self, wine, exe, dpi):
         self.wine = wine
         if dpi != 96:
-            subprocess.run([wine.loader, "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
-                            "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=wine.env,
-                           capture_output=True, timeout=30, check=True)
+            wine.reg_add(r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                         "/d", str(dpi))
         self.process = subprocess.Popen([wine.loader, exe], env=wine.env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                         text=True, encoding="utf-8")
@@ -372,9 +371,7 @@ def use(args):
         # The links and the document go to the recorder, not to a browser.
         command = '"%s" "%%1"' % wine.windows_path(recorder)
         for kind in ("mailto", "https", "rtffile"):
-            subprocess.run([wine.loader, "reg", "add", r"HKCR\%s\shell\open\command" % kind, "/ve",
-                            "/d", command, "/f"], env=wine.env, capture_output=True,
-                           timeout=30, check=True)
+            wine.reg_add(r"HKCR\%s\shell\open\command" % kind, "/ve", "/d", command)
         # The document beside the program, in a folder whose name has a space.
         program = os.path.join(folder, "Program Files", "Plimsek")
         os.makedirs(program)
@@ -431,9 +428,8 @@ def use_keys(session, folder, document):
     check(told == r"C:\nowhere\vudezuvuzev.rtf could not be opened: no such file",
           "Help told " + told)
     # A link that nothing opens is told too.
-    subprocess.run([session.wine.loader, "reg", "add", r"HKCR\mailto\shell\open\command", "/ve",
-                    "/d", r'"C:\nowhere\mail.exe" "%1"', "/f"], env=session.wine.env,
-                   capture_output=True, timeout=30, check=True)
+    session.wine.reg_add(r"HKCR\mailto\shell\open\command", "/ve", "/d",
+                         r'"C:\nowhere\mail.exe" "%1"')
     session.click_on(layout, "Label2")
     told = session.wait("error")
     check(told.startswith("mailto:pk@velmar.test could not be opened: "), "the link told " + told)

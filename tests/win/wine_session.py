@@ -300,6 +300,20 @@ class WineSession:
         os.remove(path)
         return next((parse_values(lines) for _, lines in sections(text)), None)
 
+    def reg_add(self, key, *args):
+        """`reg add KEY ARGS /f`, tried again a few times: on a machine busy
+        with other wine sessions reg at times ends with 1 and nothing said,
+        while the session's wineserver is still starting."""
+        for attempt in range(5):
+            done = subprocess.run([self.loader, "reg", "add", key, *args, "/f"], env=self.env,
+                                  capture_output=True, timeout=30)
+            if done.returncode == 0:
+                return
+            time.sleep(1)
+        raise Failure("reg add %s ended with %d: %s" % (key, done.returncode,
+                                                        (done.stdout + done.stderr).decode(
+                                                            "utf-8", "replace").strip()))
+
     def regedit(self, switch, text, *args):
         """Runs regedit on a .reg file of the session: `text` written to it
         first (import), or its path given for regedit to write (export)."""
