@@ -21,11 +21,6 @@ namespace plimsek {
 
 namespace {
 
-constexpr auto Organisation = SettingsOrganisation;
-constexpr auto Section = SettingsSection;
-constexpr auto ReadName = DrawingSettingReadName;
-constexpr auto WriteName = DrawingSettingWriteName;
-
 // The registry ignores the case of value names; an INI file does not, so the
 // read and the write must find each other's value whatever its spelling.
 QStringList KeysNamed(const QSettings& settings, const QString& name) {
@@ -38,7 +33,9 @@ QStringList KeysNamed(const QSettings& settings, const QString& name) {
 // Several spellings can only come from a hand-edited file; the one this
 // program writes wins, otherwise the first in the store's order.
 QString PreferredKey(const QStringList& keys) {
-    return keys.contains(QLatin1String(WriteName)) ? QString::fromLatin1(WriteName) : keys.first();
+    return keys.contains(QLatin1String(DrawingSettingWriteName))
+               ? QString::fromLatin1(DrawingSettingWriteName)
+               : keys.first();
 }
 
 QByteArray FileContents(const QString& path) {
@@ -62,14 +59,14 @@ bool HoldsNoData(const QVariant& value) {
 std::unique_ptr<QSettings> UsersSettings() {
 #ifdef Q_OS_WIN
     auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                Organisation, Section);
+                                                SettingsOrganisation, SettingsSection);
     settings->setFallbacksEnabled(false);
     return settings;
 #else
     return std::make_unique<QSettings>(
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
-            QLatin1String(Organisation) + QLatin1Char('/') + QLatin1String(Section) +
-            QLatin1String(".conf"),
+            QLatin1String(SettingsOrganisation) + QLatin1Char('/') +
+            QLatin1String(SettingsSection) + QLatin1String(".conf"),
         QSettings::NativeFormat);
 #endif
 }
@@ -110,8 +107,7 @@ void RemoveLeftTemporaries(const QString& settingsFile) {
     const QFileInfoList found = settings.dir().entryInfoList(
         {prefix + QLatin1String("??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& file : found)
-        if (file.fileName().startsWith(prefix) &&
-            random.match(file.fileName().mid(prefix.size())).hasMatch() &&
+        if (random.match(file.fileName().mid(prefix.size())).hasMatch() &&
             file.lastModified().toUTC() < before)
             QFile::remove(file.filePath());
 }
@@ -126,8 +122,8 @@ QString ReadDrawingFileName() {
     // user may not read) is a failed read, not a first run with its default:
     // told as the registry's failed read is, the remembered drawing unknown.
     if (settings.status() == QSettings::AccessError)
-        throw SettingsError(std::string("Failed to get data for '") + ReadName + "'");
-    const QStringList keys = KeysNamed(settings, ReadName);
+        throw SettingsError(std::string("Failed to get data for '") + DrawingSettingReadName + "'");
+    const QStringList keys = KeysNamed(settings, DrawingSettingReadName);
     if (keys.isEmpty()) return ProgramDir + QStringView(DefaultDrawingName).toString();
 
     const QVariant value = settings.value(PreferredKey(keys));
@@ -137,7 +133,7 @@ QString ReadDrawingFileName() {
         return nul < 0 ? text : text.left(nul);
     }
     if (HoldsNoData(value)) return QString();
-    throw SettingsError(std::string("Invalid data type for '") + ReadName + "'");
+    throw SettingsError(std::string("Invalid data type for '") + DrawingSettingReadName + "'");
 }
 
 void WriteDrawingFileName(const QString& fileName) {
@@ -150,7 +146,7 @@ void WriteDrawingFileName(const QString& fileName) {
     // The registry makes its own keys; a settings file needs its folder, and
     // telling that failure apart from a failed save gives the user the cause.
     if (!QDir().mkpath(QFileInfo(settings.fileName()).absolutePath()))
-        throw SettingsError(std::string("Failed to create key ") + Section);
+        throw SettingsError(std::string("Failed to create key ") + SettingsSection);
 #endif
 
     // QSettings reports the first error it met, so a hand-edited file it could
@@ -159,9 +155,9 @@ void WriteDrawingFileName(const QString& fileName) {
     const bool badlyFormed = settings.status() == QSettings::FormatError;
     const QByteArray formerFile = badlyFormed ? FileContents(settings.fileName()) : QByteArray();
 
-    for (const QString& key : KeysNamed(settings, WriteName))
-        if (key != QLatin1String(WriteName)) settings.remove(key);
-    settings.setValue(WriteName, fileName);
+    for (const QString& key : KeysNamed(settings, DrawingSettingWriteName))
+        if (key != QLatin1String(DrawingSettingWriteName)) settings.remove(key);
+    settings.setValue(DrawingSettingWriteName, fileName);
 #ifndef Q_OS_WIN
     RemoveLeftTemporaries(settings.fileName());
     TakeOverLock(settings.fileName());
@@ -170,7 +166,9 @@ void WriteDrawingFileName(const QString& fileName) {
     const bool saved = badlyFormed ? settings.status() == QSettings::FormatError &&
                                          FileContents(settings.fileName()) != formerFile
                                    : settings.status() == QSettings::NoError;
-    if (!saved) throw SettingsError(std::string("Failed to set data for '") + WriteName + "'");
+    if (!saved)
+        throw SettingsError(std::string("Failed to set data for '") + DrawingSettingWriteName +
+                            "'");
 }
 
 } // namespace plimsek
