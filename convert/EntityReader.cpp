@@ -814,29 +814,37 @@ private:
         }
     }
 
-    // A 3DFACE whose fourth corner is not given is a triangle: the fourth is the third.
+    // The four corners of a 3DFACE, SOLID or TRACE, the numbers after them
+    // from `rest`, read by `slots`: a fourth corner not given is the third,
+    // which makes a triangle.
+    template <std::size_t N>
+    std::array<double, N> corners(const Slots& slots, Common& c,
+                                  const std::array<double, N - 12>& rest) {
+        constexpr double None = std::numeric_limits<double>::max();
+        std::array<double, N> n{};
+        for (std::size_t i = 9; i < 12; ++i)
+            n[i] = None;
+        std::copy(rest.begin(), rest.end(), n.begin() + 12);
+        fields(n, slots, c);
+        for (std::size_t i = 9; i < 12; ++i)
+            if (n[i] == None) n[i] = n[i - 3];
+        return n;
+    }
+
     void face(EntityList& list, bool inBlock) {
         Common c;
-        constexpr double None = std::numeric_limits<double>::max();
-        std::array<double, 13> n{0, 0, 0, 0, 0, 0, 0, 0, 0, None, None, None, 0};
-        fields(n, FaceSlots, c);
-        for (int i = 9; i < 12; ++i)
-            if (n[i] == None) n[i] = n[i - 3];
+        const std::array<double, 13> n = corners<13>(FaceSlots, c, {0});
         const std::size_t first = list.numbers.size();
         list.numbers.insert(list.numbers.end(), n.begin(), n.begin() + 12);
         add(list, inBlock, c, Kind::Face, first, 0, 4,
             static_cast<std::uint32_t>(Whole(n[FaceEdgeFlags]) & 15));
     }
 
-    // SOLID and TRACE: their corners in their object coordinates; a fourth
-    // corner not given is the third, as a three-cornered SOLID has it.
+    // SOLID and TRACE: their corners in their object coordinates, then the
+    // extrusion.
     void solid(EntityList& list, bool inBlock) {
         Common c;
-        constexpr double None = std::numeric_limits<double>::max();
-        std::array<double, 15> n{0, 0, 0, 0, 0, 0, 0, 0, 0, None, None, None, 0, 0, 1};
-        fields(n, SolidSlots, c);
-        for (int i = 9; i < 12; ++i)
-            if (n[i] == None) n[i] = n[i - 3];
+        const std::array<double, 15> n = corners<15>(SolidSlots, c, {0, 0, 1});
         add(list, inBlock, c, Kind::Solid, append(list, n), 0, 4);
     }
 
@@ -845,16 +853,8 @@ private:
     // INSERT would be, moved only to its code 12 point, when it has one.
     void dimension(EntityList& list, bool inBlock) {
         Common c;
-        std::int32_t block = -1;
-        std::array<double, 14> n{0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 1};
-        while (field()) {
-            if (code_ == 2) {
-                block = blockIndex(word());
-                continue;
-            }
-            if (common(c)) continue;
-            if (const int i = SlotOf(DimensionSlots, code_); i >= 0) n[i] = number();
-        }
+        std::array<double, 14> n;
+        std::int32_t block = placement(DimensionSlots, c, n);
         // Without a name it is one whose block is missing, and counted so.
         if (block < 0) block = blockIndex(NoName);
         add(list, inBlock, c, Kind::Insert, append(list, n), Entity::Dimension, 0,
@@ -1177,19 +1177,25 @@ private:
         add(list, inBlock, c, Kind::Spline, first, flags, Count(control_.size() / 3), detail);
     }
 
+    // A placement's numbers as an INSERT's (insertion point, scale, rotation,
+    // columns, rows, spacing, extrusion), those of `slots` read over the
+    // defaults; its block (code 2), -1 where none is named.
+    std::int32_t placement(const Slots& slots, Common& c, std::array<double, 14>& n) {
+        n = {0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 1};
+        std::int32_t block = -1;
+        while (field()) {
+            if (code_ == 2)
+                block = blockIndex(word());
+            else if (!common(c))
+                if (const int i = SlotOf(slots, code_); i >= 0) n[i] = number();
+        }
+        return block;
+    }
+
     void insert(EntityList& list, bool inBlock) {
         Common c;
-        std::int32_t block = -1;
-        // Insertion point, scale, rotation, columns, rows, spacing, extrusion.
-        std::array<double, 14> n{0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 1};
-        while (field()) {
-            if (code_ == 2) {
-                block = blockIndex(word());
-                continue;
-            }
-            if (common(c)) continue;
-            if (const int i = SlotOf(InsertSlots, code_); i >= 0) n[i] = number();
-        }
+        std::array<double, 14> n;
+        const std::int32_t block = placement(InsertSlots, c, n);
         // Grid counts are 16-bit in the format; none is less than one.
         for (const int k : {7, 8})
             n[k] = std::isfinite(n[k]) ? std::clamp(std::trunc(n[k]), 1.0, 32767.0) : 1.0;
